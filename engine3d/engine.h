@@ -1,0 +1,5 @@
+// The 3D engine's start-up (model store, loader and settings are declared in model_store.h).
+#pragma once
+
+// Allocates the vertex store, prepares the mouse, sets the engine defaults, starts graphics.
+void EngineInit();

@@ -1,0 +1,23 @@
+// The mouse driver interface: the program's only way to the mouse, through Intr 33h.
+#pragma once
+
+#include <cstdint>
+
+struct MouseRegisters {
+    uint16_t AX, BX, CX, DX;
+};
+
+extern MouseRegisters MouseRegs;
+extern bool MouseEnabled;
+extern bool MousePresent;
+extern uint8_t MouseShift;
+
+// Start-up state of the interface: driver calls disabled.
+void MouseInit();
+void MouseCall(uint16_t& ax, uint16_t& bx, uint16_t& cx, uint16_t& dx);
+uint16_t MouseReset();
+void MouseGetState(int16_t& buttons, int16_t& x, int16_t& y);
+void MouseMoveTo(int16_t x, int16_t y);
+void MouseMotion(int16_t& horizontal, int16_t& vertical);
+void MouseSetRatio(int16_t horizontal, int16_t vertical);
+uint8_t BiosVideoMode();

@@ -1,0 +1,93 @@
+// Files with explicit record sizes, on drive letters that name host directories. Every
+// operation here runs the I/O check: a failure raises the run-time error with its DOS number.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "platform/short_string.h"
+
+struct File {
+    ShortString<255> Name; // as assigned, in DOS form
+    int Handle = -1;       // host file descriptor while open
+    uint16_t RecordSize = 128;
+    bool Written = false;  // something was written since it was opened
+    bool ReadOnly = false; // opened read-only (read-only file or medium)
+    std::string HostPath;  // resolved when opened
+    char Drive = 0;        // lower-case drive letter once opened
+};
+
+using Where = std::source_location;
+
+void Assign(File& file, std::string_view name);
+// Opens an existing file for reading and writing (read-only where the file or medium is).
+void Reset(File& file, uint16_t recordSize = 128, Where where = Where::current());
+// Creates a file, or empties an existing one.
+void Rewrite(File& file, uint16_t recordSize = 128, Where where = Where::current());
+void Seek(File& file, int32_t record, Where where = Where::current());
+int32_t FileSize(File& file, Where where = Where::current());
+// Reads count whole records into records; a file that ends first is error 100.
+void ReadRecords(File& file, void* records, uint16_t count, Where where = Where::current());
+void BlockRead(File& file, void* buffer, uint16_t count, uint16_t& result,
+               Where where = Where::current());
+void BlockWrite(File& file, const void* buffer, uint16_t count, uint16_t& result,
+                Where where = Where::current());
+void Close(File& file, Where where = Where::current());
+
+// Read(f, a, b, ...) reads one record into each variable, as one request.
+template <typename T> void Read(File& file, T& a, Where where = Where::current()) {
+    ReadRecords(file, &a, 1, where);
+}
+template <typename T> void Read(File& file, T& a, T& b, Where where = Where::current()) {
+    T v[2];
+    ReadRecords(file, v, 2, where);
+    a = v[0], b = v[1];
+}
+template <typename T> void Read(File& file, T& a, T& b, T& c, Where where = Where::current()) {
+    T v[3];
+    ReadRecords(file, v, 3, where);
+    a = v[0], b = v[1], c = v[2];
+}
+template <typename T>
+void Read(File& file, T& a, T& b, T& c, T& d, Where where = Where::current()) {
+    T v[4];
+    ReadRecords(file, v, 4, where);
+    a = v[0], b = v[1], c = v[2], d = v[3];
+}
+
+// Directory search. Attribute 32 (archive) yields regular, non-hidden files. Entries come in
+// name order; a host name that does not fit 8.3 shows as a unique NAME~1.EXT alias that opens
+// the same file.
+constexpr uint8_t AnyFile = 0x3F;
+constexpr uint8_t Archive = 0x20;
+struct SearchRec {
+    uint8_t Attr = 0;
+    int32_t Time = 0;
+    int32_t Size = 0; // bytes; 2147483647 for files of 2 GiB or more
+    ShortString<12> Name;
+    uint32_t Next = 0;      // position of the next entry in the search
+    std::string Directory;  // host directory being searched
+    std::string Pattern;    // upper-cased 8.3 pattern
+};
+// The search's status: 0, or 2, 3, 15, 18 (no more files), 152 ...
+extern int16_t DosError;
+void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec& rec);
+void FindNext(SearchRec& rec);
+
+// --- Drives ---
+
+// Maps a drive letter to a host directory (empty: nothing behind the letter).
+void SetDrive(char letter, const std::string& hostDirectory);
+// The host directory of a letter, or empty.
+std::string DriveDirectory(char letter);
+// Back to the start-up mapping: KORVENA_DRIVE_A ... _Z, then the defaults (C: beside the
+// binary, A: a mounted floppy, D: the first mounted CD/DVD file system).
+void ResetDrives();
+
+// Translates a DOS path to its host path inside its drive's directory, matching names
+// case-insensitively and short aliases to their files. Returns 0 or a DOS error number.
+// mustExist: the last component must exist (else 2); its directory must exist in any case (3).
+uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string& hostPath,
+                       char* driveLetter = nullptr);

@@ -1,0 +1,46 @@
+// The application state that the shell and the disk tests share: one instance for the whole run.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/short_string.h"
+
+struct DoorRectangle {
+    uint16_t X, Y, Width, Height;
+};
+
+struct IconRow {
+    uint16_t Left, Right, Status;
+    ShortString<25> Mode;
+};
+
+struct AppState {
+    ShortString<255> DoorMode;
+    ShortString<255> LastDoorMode;
+    ShortString<255> ModeBeforeExit;
+    DoorRectangle DoorRect;
+    IconRow IconTable[4];             // rows 1 to 3
+    uint16_t StatusIndex;             // 1 to 10
+    ShortString<70> StatusTexts[11];  // entries 1 to 10
+    uint8_t MenuItem;
+    uint8_t ShownMenuItem;
+    uint8_t MenuStatus[4];            // items 1 to 3
+    ShortString<10> TestNames[4];     // items 1 to 3
+    int32_t SeqResults[4];            // slots 1 to 3, bytes per second; 0 = not tested
+    int32_t RandResult;
+    uint16_t HddBlocks;
+    char HddLetter;
+    char CdLetter;
+    uint8_t* IoBuffer;
+};
+
+extern AppState App;
+
+// Every field to its default, IoBuffer allocated last (65535 bytes from the heap).
+// ModeBeforeExit is left as it is (empty at start).
+void InitAppState();
+
+// Back to the state before start-up (ModeBeforeExit empty, no IoBuffer), for tests.
+void ClearAppState();
+
+constexpr uint16_t IoBlockSize = 65535;
