@@ -1,0 +1,88 @@
+// The drive doors and their test menu.
+#include "shell/doors.h"
+
+#include <string>
+
+#include "bench/dispatch.h"
+#include "mouse/mouse.h"
+#include "platform/graphics.h"
+#include "shell/app_state.h"
+
+const ShortString<24> MenuTexts[4] = {"", "Sequental Read", "Random Read", "Full test"};
+
+namespace {
+const char* DoorTitle(std::string_view mode) {
+    if (mode == "FDD")
+        return "FLOPPY DRIVE DOOR ";
+    if (mode == "HDD")
+        return "HARD DISK DRIVE DOOR";
+    return "COMPACT-DISK DRIVE DOOR";
+}
+
+bool InBand(const DoorGeometry& d, int32_t item, int16_t x, int16_t y) {
+    return d.X + 10 < x && x < d.X + 110 && d.Y + 20 + 25 * item < y && y < d.Y + 40 + 25 * item;
+}
+} // namespace
+
+bool IsDriveMode(std::string_view mode) { return mode == "FDD" || mode == "HDD" || mode == "CD"; }
+
+DoorGeometry DoorPlace() {
+    // A door dragged past the top or left edge wraps to values near 65535: it lies off the
+    // screen by that much, drawn and hit-tested at the negative coordinate.
+    return {int16_t(App.DoorRect.X), int16_t(App.DoorRect.Y), App.DoorRect.Width,
+            App.DoorRect.Height};
+}
+
+void DrawDoor() {
+    if (!IsDriveMode(App.DoorMode))
+        return;
+    const DoorGeometry d = DoorPlace();
+    SetFillStyle(SolidFill, LightGray);
+    SetTextStyle(SansSerifFont, HorizDir, 1);
+    Bar(Coordinate(d.X), Coordinate(d.Y), Coordinate(d.X + d.W), Coordinate(d.Y + d.H));
+    SetFillStyle(SolidFill, Blue);
+    Bar(Coordinate(d.X), Coordinate(d.Y), Coordinate(d.X + d.W), Coordinate(d.Y + 24));
+    SetColor(Blue);
+    Rectangle(Coordinate(d.X), Coordinate(d.Y), Coordinate(d.X + d.W), Coordinate(d.Y + d.H));
+    Rectangle(Coordinate(d.X + 1), Coordinate(d.Y + 1), Coordinate(d.X + d.W - 1),
+              Coordinate(d.Y + d.H - 1));
+    SetColor(Yellow);
+    OutTextXY(Coordinate(d.X + 3), Coordinate(d.Y + 3), DoorTitle(App.DoorMode));
+}
+
+void RefreshDoor() {
+    if (!(App.DoorMode == App.LastDoorMode))
+        DrawDoor();
+    App.LastDoorMode = App.DoorMode;
+}
+
+void TestMenu() {
+    const DoorGeometry d = DoorPlace();
+    SetColor(Magenta);
+    // In the text style in force: the door's or the status line's sans-serif font.
+    for (int32_t j = 1; j <= 3; ++j)
+        OutTextXY(Coordinate(d.X + 25), Coordinate(d.Y + 20 + 25 * j), MenuTexts[j]);
+    Rectangle(Coordinate(d.X + App.DoorRect.Width / 3), Coordinate(d.Y + 35),
+              Coordinate(d.X + d.W - 10), Coordinate(d.Y + d.H - 10));
+    int16_t buttons = 0, x = 0, y = 0;
+    MouseGetState(buttons, x, y);
+    for (uint8_t j = 1; j <= 3; ++j) {
+        if (!InBand(d, j, x, y))
+            continue;
+        App.MenuItem = j;
+        if (App.MenuItem != App.ShownMenuItem) {
+            // The redraw takes a while; later items are tested at the position read now.
+            MouseGetState(buttons, x, y);
+            DrawDoor();
+            App.StatusIndex = App.MenuStatus[j];
+            App.ShownMenuItem = App.MenuItem;
+        }
+        // Magenta, or yellow just after a redraw of the door.
+        Line(Coordinate(d.X + 25), Coordinate(d.Y + 38 + 28 * j), Coordinate(d.X + 130),
+             Coordinate(d.Y + 38 + 28 * j));
+        if (buttons == 1) {
+            const std::string testName(App.TestNames[j].View()), device(App.DoorMode.View());
+            RunTest(testName, device);
+        }
+    }
+}

@@ -1,0 +1,17 @@
+// The main screen with its top bar, icons and banner, and the status line under it.
+#pragma once
+
+#include <cstdint>
+
+// The StatusTexts entry the status line shows now; 0 when none is shown.
+extern uint16_t ShownStatusIndex;
+
+// The whole main screen (not the status line). Leaves colour yellow, solid magenta fill and
+// the 8 x 8 font in force.
+void DrawMainScreen();
+// Redraws the status line when StatusIndex differs from ShownStatusIndex.
+void RefreshStatusLine();
+
+// The banner's two credit lines under "KORVENA written by ".
+extern const char* const BannerCredit;
+extern const char* const BannerEdition;

@@ -1,0 +1,16 @@
+// The program's own pointer, the hotspots of the top bar and what a click there starts.
+#pragma once
+
+#include <cstdint>
+
+// The 10 x 11 pixels under the pointer, column by column; entries 1 to 110.
+extern uint8_t PointerBackup[111];
+
+// Where the pointer step draws when no mouse answers (the driver leaves the position alone).
+constexpr int16_t NoMouseX = 320, NoMouseY = 240;
+
+void PointerStep();
+void DispatchClick(int16_t buttons, int16_t x, int16_t y);
+
+// The status index the top bar gives the point (x, y), or 0 where it gives none.
+uint16_t HotspotStatus(int16_t x, int16_t y);

@@ -1,0 +1,52 @@
+// Start-up in its fixed order, the main body and the main loop.
+#include "shell/startup.h"
+
+#include <cstdio>
+
+#include "engine3d/engine.h"
+#include "engine3d/intro.h"
+#include "mouse/mouse.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/run_error.h"
+#include "shell/app_state.h"
+#include "shell/doors.h"
+#include "shell/main_screen.h"
+#include "shell/pointer.h"
+
+namespace {
+void CheckCoprocessor() {
+    if (CoprocessorPresent())
+        return;
+    std::fputs("Numeric co-processor required\r\n", stdout);
+    std::fflush(stdout);
+    Halt(255);
+}
+} // namespace
+
+void RunMainLoop() {
+    ShownStatusIndex = 0;
+    DrawMainScreen();
+    for (uint16_t pass = 1; pass <= MainLoopPasses; ++pass) {
+        PointerStep();
+        RefreshDoor();
+        RefreshStatusLine();
+    }
+}
+
+void KorvenaMain() {
+    CheckCoprocessor();
+    // The keyboard and text services need no start-up of their own here.
+    MouseInit();
+    ResetGraphics();
+    // Resets the mouse in text mode and enters the 640 x 480, 16-colour mode.
+    EngineInit();
+
+    PlayIntro(); // a key that ends it stays waiting for the next reader
+    InitAppState();
+    // Again in the graphics mode: the driver's own defaults for it replace the engine's ratio
+    // and position.
+    MouseReset();
+    RunMainLoop();
+    ReadLn();
+}
