@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -62,6 +63,7 @@ void Read(File& file, T& a, T& b, T& c, T& d, Where where = Where::current()) {
 // the same file.
 constexpr uint8_t AnyFile = 0x3F;
 constexpr uint8_t Archive = 0x20;
+struct SearchListing; // the directory's matching entries, read once by FindFirst
 struct SearchRec {
     uint8_t Attr = 0;
     int32_t Time = 0;
@@ -70,6 +72,8 @@ struct SearchRec {
     uint32_t Next = 0;      // position of the next entry in the search
     std::string Directory;  // host directory being searched
     std::string Pattern;    // upper-cased 8.3 pattern
+    uint8_t SearchAttr = 0; // the attribute the search was started with
+    std::shared_ptr<const SearchListing> Listing;
 };
 // The search's status: 0, or 2, 3, 15, 18 (no more files), 152 ...
 extern int16_t DosError;

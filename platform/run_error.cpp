@@ -29,30 +29,60 @@ void Halt(uint16_t code) { throw HaltRequest{code}; }
 
 std::string DosErrorText(uint16_t code, char driveLetter) {
     using namespace DosErrorCode;
-    std::string drive = driveLetter ? std::string("Drive ") + char(driveLetter & ~0x20) + ":" : "The drive";
+    const bool letter =
+        (driveLetter >= 'a' && driveLetter <= 'z') || (driveLetter >= 'A' && driveLetter <= 'Z');
+    const std::string drive =
+        letter ? std::string("Drive ") + char(driveLetter & ~0x20) + ":" : "The drive";
     switch (code) {
-    case FileNotFound: return "File not found";
-    case PathNotFound: return "Path not found";
-    case TooManyOpenFiles: return "Too many open files";
-    case AccessDenied: return "Access denied";
-    case InvalidDrive: return "Invalid drive";
-    case NoMoreFiles: return "No files found";
-    case DiskReadError: return "Read past end of file";
-    case DiskWriteError: return "Disk full";
-    case FileNotAssigned: return "File not assigned";
-    case FileNotOpen: return "File not open";
-    case WriteProtected: return "Disk is write-protected";
-    case DriveNotReady: return drive + " is not ready";
-    case DataError: return "Data error on the disk";
-    case SeekError: return "Seek error";
-    case SectorNotFound: return "Sector not found";
-    case WriteFault: return "Write fault";
-    case ReadFault: return "Read fault";
-    case HardwareFailure: return "Hardware failure";
-    case DivisionByZero: return "Division by zero";
-    case HeapOverflow: return "Not enough memory";
-    case FloatingPointOverflow: return "Floating point overflow";
-    case InvalidFloatingPointOperation: return "Invalid floating point operation";
-    default: return "Disk error";
+    case FileNotFound:
+        return "File not found";
+    case PathNotFound:
+        return "Path not found";
+    case TooManyOpenFiles:
+        return "Too many open files";
+    case AccessDenied:
+        return "Access denied";
+    case InvalidDrive:
+        return "Invalid drive";
+    case NoMoreFiles:
+        return "No more files";
+    case DiskReadError:
+        return "Read past end of file";
+    case DiskWriteError:
+        return "Disk full";
+    case FileNotAssigned:
+        return "File not assigned";
+    case FileNotOpen:
+        return "File not open";
+    case WriteProtected:
+        return "Disk is write-protected";
+    case DriveNotReady:
+        return drive + " is not ready";
+    case DataError:
+        return "Data error on the disk";
+    case SeekError:
+        return "Seek error";
+    case SectorNotFound:
+        return "Sector not found";
+    case WriteFault:
+        return "Write fault";
+    case ReadFault:
+        return "Read fault";
+    case HardwareFailure:
+        return "Hardware failure";
+    case DivisionByZero:
+        return "Division by zero";
+    case RangeCheck:
+        return "Range check error";
+    case HeapOverflow:
+        return "Not enough memory";
+    case 204:
+        return "Invalid pointer operation";
+    case FloatingPointOverflow:
+        return "Floating point overflow";
+    case InvalidFloatingPointOperation:
+        return "Invalid floating point operation";
+    default:
+        return "Disk error";
     }
 }

@@ -1,0 +1,26 @@
+// Planned host failures in the file layer, for tests: the Nth operation of a kind fails with a
+// given errno (mapped to its DOS number like a real failure), or a write is cut short.
+#pragma once
+
+#include <cstdint>
+
+enum class FileOperation : uint8_t { Open, Read, Write, Seek, Close };
+
+// The nth (counting from 1, from this call on) operation of that kind fails with hostErrno.
+// Open is Reset or Rewrite; Read is Read or BlockRead; Write is BlockWrite; Seek is Seek or
+// FileSize; Close is the flush and close of Close.
+void PlanFileFault(FileOperation operation, uint32_t nth, int hostErrno);
+// The nth BlockWrite from now moves only the given number of bytes and reports no error, as a
+// device that filled up part-way through.
+void PlanShortWrite(uint32_t nth, uint32_t bytes);
+void ClearFileFaults();
+
+namespace fault_plan {
+struct Fault {
+    int HostErrno = 0;       // 0: no failure
+    bool ShortWrite = false; // a write that stops after ShortBytes
+    uint32_t ShortBytes = 0;
+};
+// Counts one operation of that kind and returns the fault planned for it, if any.
+Fault Next(FileOperation operation);
+} // namespace fault_plan

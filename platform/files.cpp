@@ -1,0 +1,231 @@
+// Files with record sizes on the host: open, position, transfer, close, each with the I/O check.
+// Closing a written file flushes it to the device, and opening or closing drops its cached pages,
+// so the benchmarks time the device and not the page cache.
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/fault_plan.h"
+#include "platform/files_host.h"
+#include "platform/run_error.h"
+
+namespace files {
+
+uint16_t ErrorFromErrno(int hostErrno, bool reading) {
+    using namespace DosErrorCode;
+    struct Mapping {
+        int HostErrno;
+        uint16_t Code;
+    };
+    static constexpr Mapping table[] = {
+        {ENOENT, FileNotFound},     {ENOTDIR, PathNotFound},    {ENAMETOOLONG, PathNotFound},
+        {ELOOP, PathNotFound},      {EMFILE, TooManyOpenFiles}, {ENFILE, TooManyOpenFiles},
+        {EACCES, AccessDenied},     {EPERM, AccessDenied},      {EISDIR, AccessDenied},
+        {ETXTBSY, AccessDenied},    {EEXIST, AccessDenied},     {EBADF, AccessDenied},
+        {ENOSPC, DiskWriteError},   {EFBIG, DiskWriteError},    {EDQUOT, DiskWriteError},
+        {EROFS, WriteProtected},    {ENODEV, DriveNotReady},    {ENXIO, DriveNotReady},
+        {ENOMEDIUM, DriveNotReady}, {ESTALE, DriveNotReady},    {EINVAL, SeekError},
+        {ESPIPE, SeekError},
+    };
+    if (hostErrno == EIO)
+        return reading ? DataError : HardwareFailure;
+    for (const Mapping& mapping : table)
+        if (mapping.HostErrno == hostErrno)
+            return mapping.Code;
+    return HardwareFailure;
+}
+
+} // namespace files
+
+namespace {
+
+using files::ErrorFromErrno;
+namespace code = DosErrorCode;
+
+// Reads up to size bytes, stopping only at the end of the file or on an error.
+std::size_t ReadFully(int handle, void* buffer, std::size_t size, int& error) {
+    std::size_t done = 0;
+    error = 0;
+    while (done < size) {
+        const ssize_t n = read(handle, static_cast<char*>(buffer) + done,
+                               std::min<std::size_t>(size - done, INT_MAX));
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n == 0)
+            break;
+        else if (errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+    return done;
+}
+
+uint16_t CloseHandle(File& file) {
+    const fault_plan::Fault fault = fault_plan::Next(FileOperation::Close);
+    uint16_t result = 0;
+    // EINVAL: the host file cannot be synchronised (a pipe or device); nothing to flush.
+    if (file.Written && fsync(file.Handle) != 0 && errno != EINVAL)
+        result = ErrorFromErrno(errno, false);
+    if (fault.HostErrno && !result)
+        result = ErrorFromErrno(fault.HostErrno, false);
+    posix_fadvise(file.Handle, 0, 0, POSIX_FADV_DONTNEED);
+    if (close(file.Handle) != 0 && errno != EINTR && !result)
+        result = ErrorFromErrno(errno, false);
+    file.Handle = -1;
+    file.Written = false;
+    file.ReadOnly = false;
+    return result;
+}
+
+uint16_t Open(File& file, uint16_t recordSize, bool create) {
+    if (file.Handle >= 0)
+        if (const uint16_t result = CloseHandle(file))
+            return result;
+    if (file.Name.Empty())
+        return code::FileNotAssigned;
+    if (recordSize == 0)
+        return code::RangeCheck;
+    std::string hostPath;
+    char drive = 0;
+    const uint16_t translated = TranslatePath(file.Name.View(), !create, hostPath, &drive);
+    file.Drive = drive;
+    if (translated)
+        return translated;
+    if (const fault_plan::Fault fault = fault_plan::Next(FileOperation::Open); fault.HostErrno)
+        return ErrorFromErrno(fault.HostErrno, false);
+
+    bool readOnly = false;
+    int handle;
+    if (create) {
+        handle = open(hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    } else {
+        handle = open(hostPath.c_str(), O_RDWR | O_CLOEXEC);
+        if (handle < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            handle = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+            readOnly = true;
+        }
+    }
+    if (handle < 0)
+        return ErrorFromErrno(errno, false);
+    struct stat status {};
+    if (fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(handle);
+        return code::AccessDenied;
+    }
+    if (!create)
+        posix_fadvise(handle, 0, 0, POSIX_FADV_DONTNEED);
+    file.Handle = handle;
+    file.RecordSize = recordSize;
+    file.Written = create; // the truncation or creation is flushed at Close too
+    file.ReadOnly = readOnly;
+    file.HostPath = hostPath;
+    return 0;
+}
+
+uint16_t Transfer(File& file, void* buffer, uint16_t count, bool wholeCount, uint16_t& result) {
+    result = 0;
+    if (file.Handle < 0)
+        return code::FileNotOpen;
+    if (const fault_plan::Fault fault = fault_plan::Next(FileOperation::Read); fault.HostErrno)
+        return ErrorFromErrno(fault.HostErrno, true);
+    const std::size_t size = std::size_t(count) * file.RecordSize;
+    int error = 0;
+    const std::size_t done = ReadFully(file.Handle, buffer, size, error);
+    result = static_cast<uint16_t>(done / file.RecordSize);
+    if (error)
+        return ErrorFromErrno(error, true);
+    return wholeCount && done < size ? code::DiskReadError : 0;
+}
+
+uint16_t Write(File& file, const void* buffer, uint16_t count, uint16_t& result) {
+    result = 0;
+    if (file.Handle < 0)
+        return code::FileNotOpen;
+    if (file.ReadOnly)
+        return code::AccessDenied;
+    const fault_plan::Fault fault = fault_plan::Next(FileOperation::Write);
+    if (fault.HostErrno)
+        return ErrorFromErrno(fault.HostErrno, false);
+    std::size_t size = std::size_t(count) * file.RecordSize;
+    if (fault.ShortWrite)
+        size = std::min<std::size_t>(size, fault.ShortBytes);
+    std::size_t done = 0;
+    if (size > 0)
+        file.Written = true;
+    while (done < size) {
+        const ssize_t n = write(file.Handle, static_cast<const char*>(buffer) + done,
+                                std::min<std::size_t>(size - done, INT_MAX));
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            // What fitted before the failure is a short count; a failure with nothing moved
+            // is the error.
+            if (done == 0)
+                return ErrorFromErrno(errno, false);
+            break;
+        }
+    }
+    result = static_cast<uint16_t>(done / file.RecordSize);
+    return 0;
+}
+
+} // namespace
+
+void Assign(File& file, std::string_view name) { file.Name = name; }
+
+void Reset(File& file, uint16_t recordSize, Where where) {
+    IoCheck(Open(file, recordSize, false), where);
+}
+
+void Rewrite(File& file, uint16_t recordSize, Where where) {
+    IoCheck(Open(file, recordSize, true), where);
+}
+
+void Seek(File& file, int32_t record, Where where) {
+    uint16_t result = 0;
+    if (file.Handle < 0)
+        result = code::FileNotOpen;
+    else if (const fault_plan::Fault fault = fault_plan::Next(FileOperation::Seek); fault.HostErrno)
+        result = ErrorFromErrno(fault.HostErrno, false);
+    else if (lseek(file.Handle, off_t(record) * file.RecordSize, SEEK_SET) < 0)
+        result = ErrorFromErrno(errno, false);
+    IoCheck(result, where);
+}
+
+int32_t FileSize(File& file, Where where) {
+    uint16_t result = 0;
+    struct stat status {};
+    if (file.Handle < 0)
+        result = code::FileNotOpen;
+    else if (const fault_plan::Fault fault = fault_plan::Next(FileOperation::Seek); fault.HostErrno)
+        result = ErrorFromErrno(fault.HostErrno, false);
+    else if (fstat(file.Handle, &status) != 0)
+        result = ErrorFromErrno(errno, false);
+    IoCheck(result, where);
+    return static_cast<int32_t>(std::min<off_t>(status.st_size / file.RecordSize, INT32_MAX));
+}
+
+void ReadRecords(File& file, void* records, uint16_t count, Where where) {
+    uint16_t moved = 0;
+    IoCheck(Transfer(file, records, count, true, moved), where);
+}
+
+void BlockRead(File& file, void* buffer, uint16_t count, uint16_t& result, Where where) {
+    IoCheck(Transfer(file, buffer, count, false, result), where);
+}
+
+void BlockWrite(File& file, const void* buffer, uint16_t count, uint16_t& result, Where where) {
+    IoCheck(Write(file, buffer, count, result), where);
+}
+
+void Close(File& file, Where where) {
+    IoCheck(file.Handle < 0 ? code::FileNotOpen : CloseHandle(file), where);
+}

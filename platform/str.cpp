@@ -1,0 +1,6 @@
+// Str: decimal text of a 32-bit integer.
+#include <string>
+
+#include "platform/dos.h"
+
+std::string Str(int32_t value) { return std::to_string(value); }
