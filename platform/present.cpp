@@ -1,0 +1,93 @@
+// The frame the window shows, taken from the framebuffer at moments when the program waits.
+//
+// The program keeps its pointer on the screen only while it waits on the frame timer and takes it
+// off again before it draws anything else. A frame copied at a random moment would therefore
+// sometimes miss the pointer and it would flicker. So the program thread copies the frame itself
+// when it waits (a clock reading, a key test, IdleWait, Delay); the window copies it only when
+// the program has not waited for a while (a long disk test), so the picture stays live.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+#include "platform/graphics.h"
+#include "platform/machine_internal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t FramePixels = std::size_t(ScreenWidth) * ScreenHeight;
+// No more copies from the program than a display shows frames.
+constexpr auto MinimumCaptureInterval = std::chrono::milliseconds(8);
+
+struct ShownFrame {
+    std::mutex Mutex; // taken before the framebuffer's mutex, by both threads
+    std::array<uint8_t, FramePixels> Pixels{};
+    std::atomic<uint64_t> Version = 0;
+    std::atomic<bool> Enabled = false;
+    std::atomic<int64_t> LastWait = 0;       // steady-clock nanoseconds of the latest wait point
+    uint64_t CapturedVersion = ~uint64_t(0); // framebuffer version last copied; under Mutex
+    Clock::time_point LastCapture;           // under Mutex
+};
+ShownFrame shown;
+
+int64_t Now() { return Clock::now().time_since_epoch().count(); }
+
+// Call with shown.Mutex held.
+bool CopyFramebufferIfChanged() {
+    std::lock_guard framebuffer(FramebufferMutex());
+    if (FramebufferVersion() == shown.CapturedVersion)
+        return false;
+    shown.CapturedVersion = FramebufferVersion();
+    shown.LastCapture = Clock::now();
+    const uint8_t* pixels = FramebufferPixels();
+    if (std::memcmp(shown.Pixels.data(), pixels, FramePixels) == 0)
+        return false; // the same picture again (the pointer drawn where it was): nothing to show
+    std::memcpy(shown.Pixels.data(), pixels, FramePixels);
+    ++shown.Version;
+    return true;
+}
+
+} // namespace
+
+namespace machine {
+
+void EnablePresenting(bool enabled) { shown.Enabled = enabled; }
+
+void WaitPoint() {
+    if (!shown.Enabled)
+        return;
+    shown.LastWait = Now();
+    // The program never waits for the window: when the window holds the frame, try next time.
+    std::unique_lock lock(shown.Mutex, std::try_to_lock);
+    if (lock.owns_lock() && Clock::now() - shown.LastCapture >= MinimumCaptureInterval)
+        CopyFramebufferIfChanged();
+}
+
+bool CaptureFrame() {
+    std::lock_guard lock(shown.Mutex);
+    return CopyFramebufferIfChanged();
+}
+
+bool ProgramBusyFor(int32_t milliseconds) {
+    return Now() - shown.LastWait > int64_t(milliseconds) * 1'000'000;
+}
+
+std::mutex& ShownFrameMutex() { return shown.Mutex; }
+
+const uint8_t* ShownFramePixels() { return shown.Pixels.data(); }
+
+uint64_t ShownFrameVersion() { return shown.Version; }
+
+void ResetPresenting() {
+    std::lock_guard lock(shown.Mutex);
+    shown.Enabled = false;
+    shown.Pixels.fill(0);
+    shown.CapturedVersion = ~uint64_t(0);
+    shown.LastCapture = {};
+    shown.LastWait = 0;
+    ++shown.Version;
+}
+
+} // namespace machine

@@ -1,0 +1,243 @@
+// The SDL window back end: the window on the main thread, the program on its own thread. The
+// window shows the frame the program last offered while waiting, turns host events into keys and
+// pointer input, and never waits for the program; the program never waits for the window.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/machine_internal.h"
+#include "platform/sdl_backend.h"
+
+namespace {
+
+constexpr Uint32 EventWaitMilliseconds = 16; // about one display frame
+// A program busy this long without waiting (a disk test) gets its frame taken by the window.
+constexpr int32_t BusyMilliseconds = 50;
+
+struct Window {
+    SDL_Window* Handle = nullptr;
+    SDL_Renderer* Renderer = nullptr;
+    SDL_Texture* Texture = nullptr;
+    uint32_t Palette[16] = {};
+    uint64_t UploadedVersion = ~uint64_t(0);
+    bool Redraw = true;
+    bool FullScreen = false;
+};
+
+std::atomic<bool> programEnded = false;
+std::atomic<int> programCode = 0;
+Uint32 programEndedEvent = 0;
+
+// KORVENA_SCALE, or the largest whole scale at which the picture fits the desktop.
+int ChooseScale() {
+    if (const char* setting = std::getenv("KORVENA_SCALE")) {
+        char* end = nullptr;
+        long scale = std::strtol(setting, &end, 10);
+        if (end != setting && *end == '\0' && scale >= 1 && scale <= 16)
+            return int(scale);
+        std::fprintf(stderr, "korvena: KORVENA_SCALE=%s is not a whole number from 1 to 16; "
+                             "using the largest scale that fits\n",
+                     setting);
+    }
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        return 1;
+    return std::max(1, std::min(usable.w / ScreenWidth, usable.h / ScreenHeight));
+}
+
+// Whole-number scaling where the output holds the picture at least once; letterboxed 4:3.
+void FitPicture(Window& window) {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(window.Renderer, &width, &height);
+    SDL_RenderSetIntegerScale(window.Renderer,
+                              width >= ScreenWidth && height >= ScreenHeight ? SDL_TRUE
+                                                                             : SDL_FALSE);
+    window.Redraw = true;
+}
+
+bool Upload(Window& window) {
+    std::lock_guard lock(machine::ShownFrameMutex());
+    uint64_t version = machine::ShownFrameVersion();
+    if (version == window.UploadedVersion)
+        return false;
+    void* texturePixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(window.Texture, nullptr, &texturePixels, &pitch) != 0)
+        return false;
+    const uint8_t* source = machine::ShownFramePixels();
+    for (int y = 0; y < ScreenHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texturePixels) + y * pitch);
+        for (int x = 0; x < ScreenWidth; ++x)
+            row[x] = window.Palette[*source++ & 0x0F];
+    }
+    SDL_UnlockTexture(window.Texture);
+    window.UploadedVersion = version;
+    return true;
+}
+
+void Render(Window& window) {
+    SDL_SetRenderDrawColor(window.Renderer, 0, 0, 0, 255);
+    SDL_RenderClear(window.Renderer);
+    SDL_RenderCopy(window.Renderer, window.Texture, nullptr, nullptr);
+    SDL_RenderPresent(window.Renderer);
+    window.Redraw = false;
+}
+
+// The picture the window shows, as a PNG.
+void SaveShownFrame(const std::string& path) {
+    std::vector<uint8_t> pixels(std::size_t(ScreenWidth) * ScreenHeight);
+    {
+        std::lock_guard lock(machine::ShownFrameMutex());
+        std::copy_n(machine::ShownFramePixels(), pixels.size(), pixels.begin());
+    }
+    machine::WritePalettePng(path, pixels.data());
+}
+
+// Closing the window ends the program at once; the program thread is not unwound.
+[[noreturn]] void CloseNow() {
+    if (!machine::SnapshotPath().empty())
+        SaveShownFrame(machine::SnapshotPath());
+    std::fflush(stdout);
+    _exit(0);
+}
+
+// The program's pointer moves the host cursor along while it is over the window.
+void CarryWarp(const Window& window) {
+    int16_t x = 0, y = 0;
+    if (!machine::TakeWarpRequest(x, y) || SDL_GetMouseFocus() != window.Handle)
+        return;
+    int windowX = 0, windowY = 0;
+    SDL_RenderLogicalToWindow(window.Renderer, x + 0.5f, y + 0.5f, &windowX, &windowY);
+    SDL_WarpMouseInWindow(window.Handle, windowX, windowY);
+}
+
+void HandleEvent(Window& window, const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        CloseNow();
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: CloseNow();
+        case SDL_WINDOWEVENT_SIZE_CHANGED: FitPicture(window); break;
+        case SDL_WINDOWEVENT_EXPOSED: window.Redraw = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: machine::ReleaseAllButtons(); break;
+        default: break;
+        }
+        break;
+    case SDL_KEYDOWN:
+        if ((event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) &&
+            (event.key.keysym.mod & KMOD_ALT)) {
+            if (event.key.repeat == 0) {
+                window.FullScreen = !window.FullScreen;
+                SDL_SetWindowFullscreen(window.Handle,
+                                        window.FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                FitPicture(window);
+            }
+            break;
+        }
+        sdl::HandleInputEvent(event);
+        break;
+    default:
+        sdl::HandleInputEvent(event);
+        break;
+    }
+}
+
+bool OpenWindow(Window& window) {
+    int scale = ChooseScale();
+    window.Handle = SDL_CreateWindow("Korvena", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     ScreenWidth * scale, ScreenHeight * scale, 0);
+    if (!window.Handle)
+        return false;
+    window.Renderer = SDL_CreateRenderer(window.Handle, -1, 0);
+    if (!window.Renderer)
+        return false;
+    window.Texture = SDL_CreateTexture(window.Renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, ScreenWidth, ScreenHeight);
+    if (!window.Texture)
+        return false;
+    SDL_RenderSetLogicalSize(window.Renderer, ScreenWidth, ScreenHeight);
+    FitPicture(window);
+    for (uint8_t index = 0; index < 16; ++index)
+        window.Palette[index] = 0xFF000000u | PaletteRgb(index);
+    SDL_ShowCursor(SDL_DISABLE); // the program draws its own pointer
+    SDL_StartTextInput();
+    return true;
+}
+
+void RunOnProgramThread(ProgramBody body) {
+    int code = 1;
+    try {
+        code = machine::RunBody(body);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "korvena: internal error: %s\n", error.what());
+    }
+    programCode = code;
+    programEnded = true;
+    SDL_Event wake{};
+    wake.type = programEndedEvent;
+    SDL_PushEvent(&wake);
+}
+
+} // namespace
+
+namespace sdl {
+
+int RunWindow(ProgramBody body) {
+    // Ctrl+C in the terminal ends the program as usual instead of becoming a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr,
+                     "korvena: cannot open a window: %s\n"
+                     "korvena: without a display, run it as KORVENA_VIDEO=headless korvena\n",
+                     SDL_GetError());
+        return 1;
+    }
+    Window window;
+    if (!OpenWindow(window)) {
+        std::fprintf(stderr, "korvena: cannot open a window: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    programEndedEvent = SDL_RegisterEvents(1);
+    machine::StartMachine(machine::BackEnd::Window);
+    machine::CatchSnapshotSignal();
+    std::thread program(RunOnProgramThread, body);
+
+    while (!programEnded) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, EventWaitMilliseconds)) {
+            do
+                HandleEvent(window, event);
+            while (SDL_PollEvent(&event));
+        }
+        if (machine::TakeSnapshotRequest())
+            SaveShownFrame(machine::SnapshotPath().empty() ? machine::DefaultSnapshotFile
+                                                           : machine::SnapshotPath());
+        CarryWarp(window);
+        OpenSpeakerWhenUsed();
+        if (machine::ProgramBusyFor(BusyMilliseconds))
+            machine::CaptureFrame();
+        if (Upload(window) || window.Redraw)
+            Render(window);
+    }
+    program.join();
+    machine::CaptureFrame(); // what the program drew last, even without a wait after it
+    if (!machine::SnapshotPath().empty())
+        SaveShownFrame(machine::SnapshotPath());
+    CloseSpeaker();
+    SDL_DestroyTexture(window.Texture);
+    SDL_DestroyRenderer(window.Renderer);
+    SDL_DestroyWindow(window.Handle);
+    SDL_Quit();
+    return programCode;
+}
+
+} // namespace sdl
