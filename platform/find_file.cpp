@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/drives_listing.h"
@@ -15,6 +17,11 @@
 
 struct SearchListing {
     std::vector<drives::DirectoryEntry> Entries; // those matching the pattern, in name order
+    int Directory = -1; // held open: each entry's look-up then skips the walk down the path
+    ~SearchListing() {
+        if (Directory >= 0)
+            close(Directory);
+    }
 };
 
 int16_t DosError = 0;
@@ -79,7 +86,7 @@ void Advance(SearchRec& rec) {
         if (entry.Type == DT_DIR && !(rec.SearchAttr & DirectoryAttribute))
             continue;
         struct stat status {};
-        if (stat((rec.Directory + "/" + entry.HostName).c_str(), &status) != 0)
+        if (fstatat(rec.Listing->Directory, entry.HostName.c_str(), &status, 0) != 0)
             continue; // gone since the listing, or a dangling link
         uint8_t attr = 0;
         if (S_ISDIR(status.st_mode)) {
@@ -144,6 +151,7 @@ void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec& rec) {
         return;
     }
     auto listing = std::make_shared<SearchListing>();
+    listing->Directory = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const std::string form = EntryForm(names);
     for (drives::DirectoryEntry& entry : entries)
         if (Matches(form, EntryForm(entry.DosName)))
