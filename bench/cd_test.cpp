@@ -1,0 +1,100 @@
+// The CD-ROM tests: the search for a large file, the block reads and the random reads.
+#include "bench/cd_test.h"
+
+#include <string>
+
+#include "bench/stopwatch.h"
+#include "bench/transfer.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "shell/app_state.h"
+
+namespace {
+
+constexpr uint16_t CdReads = 1000;
+// From this size on, size div 1000 no longer fits the transfer block.
+constexpr int32_t LargestBlockedSize = 65536000;
+constexpr int32_t RandomMargin = 1024; // records kept clear of the end of the file
+
+int16_t DoorX(int16_t offset) { return int16_t(App.DoorRect.X + offset); }
+int16_t DoorY(int16_t offset) { return int16_t(App.DoorRect.Y + offset); }
+
+std::string CdRoot() { return std::string(1, App.CdLetter) + ":\\"; }
+
+} // namespace
+
+bool FindLargeCdFile(SearchRec& found) {
+    OutTextXY(DoorX(210), DoorY(40), "Looking for file >2MB in " + CdRoot());
+    FindFirst(CdRoot() + "*.*", Archive, found);
+    if (DosError != 0) {
+        // Nothing came back at all: the record holds no entry to wait on.
+        SetColor(Red);
+        OutTextXY(DoorX(210), DoorY(70), "Drive not ready or no files");
+        return false;
+    }
+    while (found.Size < LargeFileSize) {
+        if (KeyPressed())
+            return false;
+        FindNext(found);
+        // Once the entries have run out this is a wait for a key.
+        if (DosError != 0)
+            IdleWait();
+    }
+    SetColor(White);
+    OutTextXY(DoorX(210), DoorY(70), "Found file " + found.Name + " ...Testing...");
+    return true;
+}
+
+void CdReadBlocks(uint16_t blockSize, std::string_view path) {
+    TransferBlock block;
+    File file;
+    OpenFileGuard guard(file);
+    Assign(file, path);
+    Reset(file, 1);
+    Seek(file, 1);
+    StartStopwatch();
+    for (uint16_t i = 0; i < CdReads; ++i) {
+        uint16_t result = 0;
+        BlockRead(file, App.IoBuffer, blockSize, result);
+    }
+    ReadStopwatch();
+    block.Release();
+    Close(file);
+}
+
+void CdSequentialTest() {
+    SearchRec found;
+    if (!FindLargeCdFile(found))
+        return;
+    uint16_t blockSize = IoBlockSize;
+    int32_t bytes = CdReads * int32_t(IoBlockSize); // what 1000 full blocks request
+    if (found.Size < LargestBlockedSize) {
+        blockSize = static_cast<uint16_t>(found.Size / CdReads);
+        bytes = found.Size;
+    }
+    CdReadBlocks(blockSize, CdRoot() + found.Name);
+    // Read after CdReadBlocks returns: the phase also covers giving the block back and the close.
+    const Real t = ReadStopwatch();
+    App.SeqResults[1] = Trunc(bytes / t);
+    App.SeqResults[2] = 0;
+    App.SeqResults[3] = 0;
+}
+
+void CdRandomTest() {
+    SearchRec found;
+    if (!FindLargeCdFile(found))
+        return;
+    Randomize();
+    TransferBlock block;
+    File file;
+    OpenFileGuard guard(file);
+    Assign(file, CdRoot() + found.Name);
+    Reset(file, 4);
+    const int32_t records = FileSize(file);
+    StartStopwatch();
+    ReadRandomRecords(file, records - RandomMargin);
+    Close(file);
+    const Real t = ReadStopwatch();
+    App.RandResult = Round(RandomBytes / t);
+    block.Release();
+}

@@ -1,0 +1,21 @@
+// The CD-ROM tests on drive CdLetter: the first plain file of at least 2 MB in the root, read in
+// 1000 equal blocks, and 1024 reads of 16 bytes at random places in it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/files.h"
+
+constexpr int32_t LargeFileSize = 2097152;
+
+// Looks for the file; true with its entry in found. False when a key abandoned the search (the
+// key stays pending) or when the search found no file at all (drive not ready, empty root).
+bool FindLargeCdFile(SearchRec& found);
+// Reads 1000 blocks of blockSize bytes from byte 1 on, timed: the time stays in LastElapsed.
+void CdReadBlocks(uint16_t blockSize, std::string_view path);
+
+// Slot 1: Trunc(file size / time of the 1000 block reads, closing included); slots 2, 3: 0.
+void CdSequentialTest();
+// RandResult: Round(16 384 / time of 1024 random reads of 16 bytes).
+void CdRandomTest();

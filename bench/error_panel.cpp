@@ -1,0 +1,35 @@
+// The error panel: a door-style frame with the run-time error report and what it means.
+#include "bench/error_panel.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/graphics.h"
+
+void ShowErrorPanel(const RunTimeError& error, char driveLetter) {
+    const std::string report = error.Report();
+    std::fputs((report + "\r\n").c_str(), stdout);
+    std::fflush(stdout);
+
+    constexpr int16_t left = ErrorPanelLeft, top = ErrorPanelTop;
+    constexpr int16_t right = ErrorPanelRight, bottom = ErrorPanelBottom;
+    SetFillStyle(SolidFill, LightGray);
+    Bar(left, top, right, bottom);
+    SetFillStyle(SolidFill, Blue);
+    Bar(left, top, right, ErrorPanelStripBottom);
+    SetColor(Blue);
+    Rectangle(left, top, right, bottom);
+    Rectangle(left + 1, top + 1, right - 1, bottom - 1);
+    SetColor(Yellow);
+    SetTextStyle(SansSerifFont, HorizDir, 1);
+    OutTextXY(left + 3, top + 3, "DISK ERROR");
+
+    SetColor(Black);
+    OutTextXY(left + 20, top + 36, report);
+    SetColor(Red);
+    OutTextXY(left + 20, top + 62, DosErrorText(error.Code, driveLetter));
+    SetColor(Blue);
+    OutTextXY(left + 20, top + 96, "Press any key to continue...");
+    ReadKey();
+}

@@ -1,0 +1,96 @@
+// The floppy tests: file written from byte 1, read in 4-byte records, timed on the stopwatch.
+#include "bench/floppy_test.h"
+
+#include <cstdint>
+
+#include "bench/stopwatch.h"
+#include "bench/transfer.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "shell/app_state.h"
+
+namespace {
+
+constexpr uint16_t FloppyBlock = 1024;
+constexpr uint16_t FloppyBlocks = 128;
+constexpr long double FloppyBytes = 131072.0L; // 128 blocks of 1 KB
+constexpr uint16_t RandomReads = 128;
+constexpr uint32_t RandomRecords = 30000;
+constexpr long double RandomReadBytes = 512.0L; // 128 reads of 4 bytes
+
+int16_t DoorX(int16_t offset) { return int16_t(App.DoorRect.X + offset); }
+int16_t DoorY(int16_t offset) { return int16_t(App.DoorRect.Y + offset); }
+
+// Creates the test file and writes its 128 blocks from byte 1 on; byte 0 is never written.
+void PrepareTestFile(File& file, std::string_view fileName) {
+    Assign(file, fileName);
+    Rewrite(file, 1);
+    Seek(file, 1);
+    SetColor(Yellow);
+    OutTextXY(DoorX(185), DoorY(40), " Let's prepare test file on the diskette");
+}
+
+void WriteFloppyBlocks(File& file, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i)
+        WriteAll(file, App.IoBuffer, FloppyBlock);
+}
+
+} // namespace
+
+void FloppySequentialTest(std::string_view fileName) {
+    TransferBlock block;
+    File testFile;
+    OpenFileGuard testGuard(testFile);
+    PrepareTestFile(testFile, fileName);
+
+    StartStopwatch();
+    WriteFloppyBlocks(testFile, FloppyBlocks);
+    Close(testFile);
+    Real t = ReadStopwatch();
+    App.SeqResults[3] = Round(FloppyBytes / t);
+
+    File secondFile;
+    OpenFileGuard secondGuard(secondFile);
+    Assign(secondFile, "a:\\tesst.tmp");
+    Rewrite(secondFile, 1);
+    WriteFloppyBlocks(secondFile, 16);
+    Close(secondFile);
+
+    OutTextXY(DoorX(210), DoorY(70), "Now TESTING,please wait...");
+    Assign(testFile, fileName);
+    Reset(testFile, 4);
+    StartStopwatch();
+    int32_t first, second;
+    // Two records a pass: records 0 to 32 767, 131 072 bytes.
+    for (uint16_t pass = 0; pass < 16384; ++pass)
+        Read(testFile, first, second);
+    t = ReadStopwatch();
+    App.SeqResults[1] = Round(FloppyBytes / t);
+    App.SeqResults[2] = 0;
+    Close(testFile);
+    block.Release();
+}
+
+void FloppyRandomTest(std::string_view fileName) {
+    TransferBlock block;
+    File testFile;
+    OpenFileGuard guard(testFile);
+    PrepareTestFile(testFile, fileName);
+    WriteFloppyBlocks(testFile, FloppyBlocks);
+    Close(testFile);
+
+    OutTextXY(DoorX(200), DoorY(70), "Now i'm testing random reading");
+    Assign(testFile, fileName);
+    Reset(testFile, 4);
+    StartStopwatch();
+    int32_t record;
+    // The generator goes on where it stands: this test does not reseed it.
+    for (uint16_t pass = 0; pass < RandomReads; ++pass) {
+        Seek(testFile, static_cast<int32_t>(Random(RandomRecords)));
+        Read(testFile, record);
+    }
+    Close(testFile);
+    const Real t = ReadStopwatch();
+    App.RandResult = Round(RandomReadBytes / t);
+    block.Release();
+}

@@ -1,0 +1,10 @@
+// The floppy tests on drive A: a 128 KB file written in 1 KB blocks, read back in 4-byte records,
+// and 128 reads of single records at random places.
+#pragma once
+
+#include <string_view>
+
+// Slot 3: Round(131 072 / write time); slot 1: Round(131 072 / read time); slot 2: 0.
+void FloppySequentialTest(std::string_view fileName);
+// RandResult: Round(512 / time of 128 random record reads).
+void FloppyRandomTest(std::string_view fileName);

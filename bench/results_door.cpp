@@ -1,0 +1,79 @@
+// The results door: the four result slots as labelled bars with their figures, until Space.
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "bench/dispatch.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/short_string.h"
+#include "shell/app_state.h"
+
+namespace {
+
+struct DeviceLabels {
+    std::string_view Device;
+    ShortString<20> Rows[4];
+};
+
+const DeviceLabels Labels[] = {
+    {"HDD", {"64K Seq.R", "32K SeqR", "64K Write", "Rand. Read"}},
+    {"FDD", {"1K Seq.Read", "NO test", "1K Seq.Write", "Rand. Read"}},
+    {"CD", {"Seq.Read", "No test", "No test", "Rand. Read"}},
+};
+const DeviceLabels NoLabels{};
+
+const DeviceLabels& LabelsFor(std::string_view mode) {
+    for (const DeviceLabels& labels : Labels)
+        if (labels.Device == mode)
+            return labels;
+    return NoLabels;
+}
+
+ShortString<20> FigureText(int32_t figure) {
+    if (figure == 0)
+        return "Not tested";
+    return Str(figure) + " bytes/sec";
+}
+
+// The bar's right edge; a very large figure would wrap a 16-bit coordinate and draw its bar
+// leftwards, so the edge stops at the coordinate's limit and the bar runs off the screen.
+int16_t BarRight(int32_t length) {
+    return static_cast<int16_t>(std::clamp<int32_t>(105 + length, INT16_MIN, INT16_MAX));
+}
+
+} // namespace
+
+void ShowResultsDoor() {
+    const DeviceLabels& labels = LabelsFor(App.DoorMode.View());
+    SetFillStyle(SolidFill, LightGray);
+    Bar(20, 100, 600, 400);
+    SetColor(Blue);
+    Rectangle(20, 100, 600, 400);
+    SetFillStyle(SolidFill, Blue);
+    Bar(20, 100, 600, 125);
+    SetColor(Yellow);
+    SetTextStyle(SansSerifFont, HorizDir, 1);
+    OutTextXY(25, 102, "TEST RESULTS DOOR...");
+
+    SetFillStyle(SolidFill, Magenta);
+    SetTextStyle(DefaultFont, HorizDir, 1);
+    const int32_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
+                                App.RandResult};
+    SetColor(White);
+    for (int16_t i = 1; i <= 4; ++i) {
+        OutTextXY(22, 125 + 40 * i, labels.Rows[i - 1].View());
+        Line(21, 121 + 40 * i, 599, 121 + 40 * i);
+    }
+    SetColor(Yellow);
+    for (int16_t i = 1; i <= 4; ++i) {
+        const int32_t length = figures[i - 1] / 30000;
+        Bar(125, 125 + 40 * i, BarRight(length), 150 + 40 * i);
+        OutTextXY(126, 127 + 40 * i, FigureText(figures[i - 1]).View());
+    }
+    SetTextStyle(SansSerifFont, HorizDir, 1);
+    OutTextXY(150, 345, "Press Space to key to continoue...");
+
+    while (ReadKey() != ' ') {
+    }
+}

@@ -1,0 +1,49 @@
+// What every disk test shares: its own transfer block, a file closed however the test ends,
+// writes that must move every byte, and random record numbers over a range that may be empty.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/files.h"
+
+// The test's own 65535-byte block in IoBuffer for as long as the test runs; IoBuffer gets back
+// what it held before. The destructor gives the block back when a failure unwinds the test.
+class TransferBlock {
+public:
+    TransferBlock(Where where = Where::current());
+    ~TransferBlock();
+    TransferBlock(const TransferBlock&) = delete;
+    TransferBlock& operator=(const TransferBlock&) = delete;
+    // Gives the block back now, where the test's own steps do.
+    void Release();
+
+private:
+    uint8_t* previous_;
+    uint8_t* block_;
+};
+
+// Closes the file if a failure leaves it open; a regular close happens in the test itself.
+class OpenFileGuard {
+public:
+    explicit OpenFileGuard(File& file) : file_(file) {}
+    ~OpenFileGuard();
+    OpenFileGuard(const OpenFileGuard&) = delete;
+    OpenFileGuard& operator=(const OpenFileGuard&) = delete;
+
+private:
+    File& file_;
+};
+
+// BlockWrite of count records that must all be moved: a short write (the device is full) is
+// run-time error 101, so it never counts into a figure.
+void WriteAll(File& file, const void* buffer, uint16_t count, Where where = Where::current());
+
+// A record number from 0 to range - 1; record 0 when the range is empty or negative (a file too
+// small for the test's margin), without drawing.
+int32_t DrawRecord(int32_t range);
+
+// 1024 passes of a seek to a random record in 0 to range - 1 and a read of four 4-byte records.
+void ReadRandomRecords(File& file, int32_t range);
+
+constexpr uint16_t RandomPasses = 1024;
+constexpr int32_t RandomBytes = RandomPasses * 16;
