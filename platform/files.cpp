@@ -100,24 +100,28 @@ uint16_t Open(File& file, uint16_t recordSize, bool create) {
     if (const fault_plan::Fault fault = fault_plan::Next(FileOperation::Open); fault.HostErrno)
         return ErrorFromErrno(fault.HostErrno, false);
 
+    // Opened without blocking, so that a pipe in the drive cannot hang the open itself.
+    constexpr int Flags = O_CLOEXEC | O_NONBLOCK;
     bool readOnly = false;
     int handle;
     if (create) {
-        handle = open(hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        handle = open(hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | Flags, 0644);
     } else {
-        handle = open(hostPath.c_str(), O_RDWR | O_CLOEXEC);
+        handle = open(hostPath.c_str(), O_RDWR | Flags);
         if (handle < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-            handle = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+            handle = open(hostPath.c_str(), O_RDONLY | Flags);
             readOnly = true;
         }
     }
     if (handle < 0)
         return ErrorFromErrno(errno, false);
     struct stat status {};
-    if (fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
+    // A directory, pipe or device is no file to DOS (and a pipe would hang the first read).
+    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(handle);
         return code::AccessDenied;
     }
+    fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     if (!create)
         posix_fadvise(handle, 0, 0, POSIX_FADV_DONTNEED);
     file.Handle = handle;

@@ -181,6 +181,7 @@ struct ErrorCase {
 
 TEST_F(FileErrors, EachRealFailureHasItsDosNumber) {
     fs::create_directory(root + "/sub");
+    ASSERT_EQ(mkfifo((root + "/pipe").c_str(), 0644), 0);
     SetDrive('q', "");
     SetDrive('r', root + "/gone");
     const ErrorCase cases[] = {
@@ -189,6 +190,7 @@ TEST_F(FileErrors, EachRealFailureHasItsDosNumber) {
         {"missing directory on create", "c:\\nodir\\x.tmp", true, DosErrorCode::PathNotFound},
         {"a directory where a file is expected", "c:\\sub", false, DosErrorCode::AccessDenied},
         {"creating over a directory", "c:\\SUB", true, DosErrorCode::AccessDenied},
+        {"a pipe where a file is expected", "c:\\pipe", false, DosErrorCode::AccessDenied},
         {"nothing behind the letter", "q:\\testfile.tmp", true, DosErrorCode::DriveNotReady},
         {"drive directory gone", "r:\\testfile.tmp", false, DosErrorCode::DriveNotReady},
         {"digit as drive", "1:\\testfile.tmp", true, DosErrorCode::InvalidDrive},
