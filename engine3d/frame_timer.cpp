@@ -13,7 +13,7 @@ ClockReading StartReading, CurrentReading;
 constexpr int32_t HundredthsPerDay = 24 * 3600 * 100;
 
 // The whole seconds are counted in 32 bits: the count passes 16 bits at 18:12:16.
-int32_t HundredthsOf(const ClockReading& r) {
+int32_t HundredthsOf(const ClockReading &r) {
     int32_t seconds = int32_t(r.Hour) * 3600 + int32_t(r.Minute) * 60 + int32_t(r.Second);
     return seconds * 100 + int32_t(r.Hundredths);
 }

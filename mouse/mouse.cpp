@@ -22,7 +22,7 @@ constexpr uint8_t MouseInterrupt = 0x33;
 constexpr uint8_t Mode13h = 0x13;
 
 // Calls the driver with 16-bit words whose callers hold them as signed values.
-void MouseCallSigned(uint16_t function, int16_t& bx, int16_t& cx, int16_t& dx) {
+void MouseCallSigned(uint16_t function, int16_t &bx, int16_t &cx, int16_t &dx) {
     uint16_t b = static_cast<uint16_t>(bx), c = static_cast<uint16_t>(cx),
              d = static_cast<uint16_t>(dx);
     MouseRegs.AX = function;
@@ -38,7 +38,7 @@ void MouseInit() {
     MouseShift = 0;
 }
 
-void MouseCall(uint16_t& ax, uint16_t& bx, uint16_t& cx, uint16_t& dx) {
+void MouseCall(uint16_t &ax, uint16_t &bx, uint16_t &cx, uint16_t &dx) {
     if (!MouseEnabled)
         return;
     Registers registers;
@@ -69,7 +69,7 @@ uint16_t MouseReset() {
     return buttons;
 }
 
-void MouseGetState(int16_t& buttons, int16_t& x, int16_t& y) {
+void MouseGetState(int16_t &buttons, int16_t &x, int16_t &y) {
     MouseCallSigned(3, buttons, x, y);
     if (!MousePresent)
         buttons = 0;
@@ -84,7 +84,7 @@ void MouseMoveTo(int16_t x, int16_t y) {
     MouseRegs.BX = static_cast<uint16_t>(bx);
 }
 
-void MouseMotion(int16_t& horizontal, int16_t& vertical) {
+void MouseMotion(int16_t &horizontal, int16_t &vertical) {
     int16_t bx = static_cast<int16_t>(MouseRegs.BX);
     MouseCallSigned(0x0B, bx, horizontal, vertical);
     MouseRegs.BX = static_cast<uint16_t>(bx);

@@ -19,19 +19,19 @@ struct AppState {
     ShortString<255> LastDoorMode;
     ShortString<255> ModeBeforeExit;
     DoorRectangle DoorRect;
-    IconRow IconTable[4];             // rows 1 to 3
-    uint16_t StatusIndex;             // 1 to 10
-    ShortString<70> StatusTexts[11];  // entries 1 to 10
+    IconRow IconTable[4];            // rows 1 to 3
+    uint16_t StatusIndex;            // 1 to 10
+    ShortString<70> StatusTexts[11]; // entries 1 to 10
     uint8_t MenuItem;
     uint8_t ShownMenuItem;
-    uint8_t MenuStatus[4];            // items 1 to 3
-    ShortString<10> TestNames[4];     // items 1 to 3
-    int32_t SeqResults[4];            // slots 1 to 3, bytes per second; 0 = not tested
+    uint8_t MenuStatus[4];        // items 1 to 3
+    ShortString<10> TestNames[4]; // items 1 to 3
+    int32_t SeqResults[4];        // slots 1 to 3, bytes per second; 0 = not tested
     int32_t RandResult;
     uint16_t HddBlocks;
     char HddLetter;
     char CdLetter;
-    uint8_t* IoBuffer;
+    uint8_t *IoBuffer;
 };
 
 extern AppState App;

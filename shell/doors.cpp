@@ -11,7 +11,7 @@
 const ShortString<24> MenuTexts[4] = {"", "Sequental Read", "Random Read", "Full test"};
 
 namespace {
-const char* DoorTitle(std::string_view mode) {
+const char *DoorTitle(std::string_view mode) {
     if (mode == "FDD")
         return "FLOPPY DRIVE DOOR ";
     if (mode == "HDD")
@@ -19,7 +19,7 @@ const char* DoorTitle(std::string_view mode) {
     return "COMPACT-DISK DRIVE DOOR";
 }
 
-bool InBand(const DoorGeometry& d, int32_t item, int16_t x, int16_t y) {
+bool InBand(const DoorGeometry &d, int32_t item, int16_t x, int16_t y) {
     return d.X + 10 < x && x < d.X + 110 && d.Y + 20 + 25 * item < y && y < d.Y + 40 + 25 * item;
 }
 } // namespace

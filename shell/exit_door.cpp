@@ -92,7 +92,7 @@ void AboutScreen() {
     OutTextXY(215, 111, "the Korvena developers, Linux edition, 2026");
     OutTextXY(285, 67, "a disk benchmark");
     SetColor(Blue);
-    for (const AboutLine& line : AboutLines)
+    for (const AboutLine &line : AboutLines)
         OutTextXY(line.X, line.Y, line.Text);
     ReadKey();
     Sound(1000);

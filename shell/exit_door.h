@@ -11,6 +11,6 @@ void AboutScreen();
 // The about screen's lines at size 1 in blue, with their top-left corners.
 struct AboutLine {
     int16_t X, Y;
-    const char* Text;
+    const char *Text;
 };
 extern const AboutLine AboutLines[14];

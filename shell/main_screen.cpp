@@ -6,8 +6,8 @@
 
 uint16_t ShownStatusIndex = 0;
 
-const char* const BannerCredit = "the Korvena developers";
-const char* const BannerEdition = "Linux edition, 2026";
+const char *const BannerCredit = "the Korvena developers";
+const char *const BannerEdition = "Linux edition, 2026";
 
 namespace {
 void DrawIcons() {

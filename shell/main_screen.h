@@ -13,5 +13,5 @@ void DrawMainScreen();
 void RefreshStatusLine();
 
 // The banner's two credit lines under "KORVENA written by ".
-extern const char* const BannerCredit;
-extern const char* const BannerEdition;
+extern const char *const BannerCredit;
+extern const char *const BannerEdition;

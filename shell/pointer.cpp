@@ -16,7 +16,7 @@
 uint8_t PointerBackup[111];
 
 namespace {
-bool OverIcon(const IconRow& row, int16_t x, int16_t y) {
+bool OverIcon(const IconRow &row, int16_t x, int16_t y) {
     return row.Left < x && x < row.Right && y < 75;
 }
 bool OverBanner(int16_t x, int16_t y) { return 280 < x && x < 585 && y < 75; }
@@ -80,14 +80,13 @@ uint16_t HotspotStatus(int16_t x, int16_t y) {
 void PointerStep() {
     int16_t buttons = 0, x = NoMouseX, y = NoMouseY;
     MouseGetState(buttons, x, y);
-    ForEachBlockPixel(x, y, [](int16_t cx, int16_t cy, uint8_t& saved) {
+    ForEachBlockPixel(x, y, [](int16_t cx, int16_t cy, uint8_t &saved) {
         saved = static_cast<uint8_t>(GetPixel(cx, cy));
     });
     DrawArrow(x, y);
     FrameTimer(1);
-    ForEachBlockPixel(x, y, [](int16_t cx, int16_t cy, uint8_t& saved) {
-        PutPixel(cx, cy, saved);
-    });
+    ForEachBlockPixel(x, y,
+                      [](int16_t cx, int16_t cy, uint8_t &saved) { PutPixel(cx, cy, saved); });
     if (uint16_t status = HotspotStatus(x, y))
         App.StatusIndex = status;
     DispatchClick(buttons, x, y);

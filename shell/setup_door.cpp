@@ -13,7 +13,7 @@ namespace {
 constexpr char Space = ' ';
 constexpr char Escape = 27;
 
-void DrawSetupFrame(const DoorGeometry& d) {
+void DrawSetupFrame(const DoorGeometry &d) {
     auto at = [](int32_t v) { return Coordinate(v); };
     SetFillStyle(SolidFill, Magenta);
     SetColor(Blue);
@@ -37,7 +37,7 @@ void DrawSetupFrame(const DoorGeometry& d) {
               "Size of Hard disk test file (default 6.5 MB) (use +/- and Space)");
 }
 
-void Text(const DoorGeometry& d, int32_t dx, int32_t dy, const std::string& text) {
+void Text(const DoorGeometry &d, int32_t dx, int32_t dy, const std::string &text) {
     OutTextXY(Coordinate(d.X + dx), Coordinate(d.Y + dy), text);
 }
 } // namespace

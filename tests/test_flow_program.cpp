@@ -1,0 +1,122 @@
+// The whole program on the headless machine: start-up, the main loop's passes, the final line.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "mouse/mouse.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "shell/app_state.h"
+#include "shell/main_screen.h"
+#include "shell/startup.h"
+
+namespace {
+
+uint8_t Pixel(int x, int y) { return FramebufferPixels()[y * ScreenWidth + x]; }
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless::Reset();
+        headless::SetIdlePollLimit(100000);
+        ClearAppState();
+        // The intro's models as the build installs them.
+        SetDrive('c', KORVENA_BINARY_DIR "/drive_c");
+    }
+    void TearDown() override { headless::SetPollHook(nullptr); }
+
+    // Presses the pointer once the main body has reset the mouse in the graphics mode (the
+    // reset puts the ratio back to the driver's 8 mickeys, after the engine's 3).
+    void PressAfterTheSecondReset(int16_t x, int16_t y, uint16_t buttons) {
+        pressed = false;
+        headless::SetPollHook([this, x, y, buttons] { OnPoll(x, y, buttons); });
+    }
+    void OnPoll(int16_t x, int16_t y, uint16_t buttons) {
+        if (!pressed && App.IoBuffer != nullptr && headless::Pointer().RatioX == 8) {
+            headless::SetPointer(x, y, buttons);
+            pressed = true;
+        }
+        if (then)
+            then();
+    }
+    bool pressed = false;
+    std::function<void()> then;
+};
+
+TEST_F(Program, WithoutACoprocessorItStopsAtOnce) {
+    headless::SetCoprocessorPresent(false);
+    ::testing::internal::CaptureStdout();
+    const int code = RunHeadless(KorvenaMain);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Numeric co-processor required\r\n");
+    EXPECT_EQ(code, 255);
+    EXPECT_FALSE(GraphicsModeSet()) << "nothing else ran";
+    EXPECT_EQ(App.IoBuffer, nullptr);
+}
+
+// The key that cuts the intro short stays waiting; it and the rest typed before Enter make the
+// final line.
+TEST_F(Program, RunsItsPassesAndEndsAfterTheFinalLine) {
+    headless::PushKeys("k and more\r");
+    EXPECT_EQ(RunHeadless(KorvenaMain), 0);
+    EXPECT_EQ(headless::PendingKeys(), 0u);
+    EXPECT_TRUE(GraphicsModeSet());
+    EXPECT_EQ(App.HddBlocks, 100);
+    EXPECT_EQ(App.DoorMode.Text(), "main");
+    EXPECT_EQ(Pixel(300, 300), DarkGray) << "the main screen stays";
+    EXPECT_EQ(Pixel(600, 92), LightGray) << "with the status line of entry 1";
+    EXPECT_EQ(ShownStatusIndex, 1);
+}
+
+TEST_F(Program, TheIntrosKeyReachesTheFirstReader) {
+    headless::PushKey('k');
+    PressAfterTheSecondReset(400, 30, 1); // the banner: the about screen reads a key
+    std::size_t keysAtTheBeep = 99;
+    then = [&] {
+        if (keysAtTheBeep == 99 && headless::SpeakerLog().size() >= 3) {
+            keysAtTheBeep = headless::PendingKeys();
+            headless::SetPointer(400, 300, 0);
+            headless::PushKey('\r');
+        }
+    };
+    EXPECT_EQ(RunHeadless(KorvenaMain), 0);
+    EXPECT_EQ(keysAtTheBeep, 0u) << "the about screen closed on the intro's key";
+    EXPECT_EQ(App.DoorMode.Text(), "about");
+}
+
+TEST_F(Program, ExitDoorEndsTheProgramBeforeTheFinalLine) {
+    PressAfterTheSecondReset(20, 30, 1);
+    EXPECT_EQ(RunHeadless(KorvenaMain), 0) << "no line is read: the key script is empty";
+    EXPECT_TRUE(pressed);
+}
+
+struct LoopCase {
+    const char *Name;
+    bool Mouse;
+};
+
+class MainLoop : public ::testing::TestWithParam<LoopCase> {};
+
+// Each idle pass waits one frame: two readings of the stepped clock.
+TEST_P(MainLoop, MakesExactly65000Passes) {
+    headless::Reset();
+    headless::SetPointerPresent(GetParam().Mouse);
+    MouseInit();
+    ClearAppState();
+    InitAppState();
+    MouseReset();
+    headless::SetClock(360000);
+    headless::SetClockStep(1);
+    RunMainLoop();
+    EXPECT_EQ(headless::Clock() - 360000, 2u * 65000u);
+    EXPECT_EQ(ShownStatusIndex, 1);
+    EXPECT_EQ(Pixel(300, 300), DarkGray);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, MainLoop,
+                         ::testing::Values(LoopCase{"WithAMouse", true},
+                                           LoopCase{"WithoutAMouse", false}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+} // namespace

@@ -1,0 +1,156 @@
+// The drive doors: frame and title, the refresh on a change of mode, and the test menu's bands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mouse/mouse.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "shell/app_state.h"
+#include "shell/doors.h"
+#include "shell/main_screen.h"
+
+namespace {
+
+uint8_t Pixel(int x, int y) { return FramebufferPixels()[y * ScreenWidth + x]; }
+
+bool AnyPixel(int x1, int y1, int x2, int y2, uint8_t colour) {
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            if (Pixel(x, y) == colour)
+                return true;
+    return false;
+}
+
+class Doors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless::Reset();
+        MouseInit();
+        ClearAppState();
+        InitAppState();
+        MouseReset();
+        ShownStatusIndex = 0;
+        DrawMainScreen();
+    }
+};
+
+TEST_F(Doors, FirstRefreshDrawsNothingAndRemembersMain) {
+    PutPixel(300, 300, Blue);
+    RefreshDoor();
+    EXPECT_EQ(App.LastDoorMode.Text(), "main");
+    EXPECT_EQ(Pixel(300, 300), Blue);
+}
+
+TEST_F(Doors, DrawsTheFrameAtDoorRect) {
+    App.DoorMode = "FDD";
+    RefreshDoor();
+    EXPECT_EQ(Pixel(300, 300), LightGray) << "body";
+    EXPECT_EQ(Pixel(500, 150), Blue) << "title strip";
+    EXPECT_EQ(Pixel(500, 164), Blue) << "title strip down to Y + 24";
+    EXPECT_EQ(Pixel(500, 165), LightGray);
+    EXPECT_EQ(Pixel(40, 300), Blue) << "outer frame";
+    EXPECT_EQ(Pixel(41, 300), Blue) << "inner frame";
+    EXPECT_EQ(Pixel(42, 300), LightGray);
+    EXPECT_EQ(Pixel(585, 470), Blue) << "far corner";
+    EXPECT_EQ(Pixel(586, 300), DarkGray);
+    EXPECT_EQ(Pixel(300, 471), DarkGray);
+    EXPECT_TRUE(AnyPixel(43, 143, 300, 164, Yellow)) << "title";
+    EXPECT_EQ(App.LastDoorMode.Text(), "FDD");
+}
+
+TEST_F(Doors, AnotherDriveRedrawsTheDoorButTheSameOneDoesNot) {
+    App.DoorMode = "FDD";
+    RefreshDoor();
+    PutPixel(300, 300, Magenta);
+    RefreshDoor();
+    EXPECT_EQ(Pixel(300, 300), Magenta) << "no change of mode, no redraw";
+    App.DoorMode = "HDD";
+    RefreshDoor();
+    EXPECT_EQ(Pixel(300, 300), LightGray);
+    App.DoorMode = "about";
+    PutPixel(300, 300, Magenta);
+    RefreshDoor();
+    EXPECT_EQ(Pixel(300, 300), Magenta) << "no door outside the drive modes";
+}
+
+TEST_F(Doors, MenuDrawsItsItemsAndRectangle) {
+    App.DoorMode = "CD";
+    RefreshDoor();
+    headless::SetPointer(400, 400, 0);
+    TestMenu();
+    EXPECT_EQ(Pixel(221, 300), Magenta) << "left side at X + W div 3";
+    EXPECT_EQ(Pixel(220, 300), LightGray);
+    EXPECT_EQ(Pixel(575, 300), Magenta) << "right side at X + W - 10";
+    EXPECT_EQ(Pixel(400, 175), Magenta) << "top at Y + 35";
+    EXPECT_EQ(Pixel(400, 460), Magenta) << "bottom at Y + H - 10";
+    for (int y : {185, 210, 235})
+        EXPECT_TRUE(AnyPixel(65, y, 200, y + 19, Magenta)) << "item at y " << y;
+    EXPECT_EQ(App.MenuItem, 0);
+}
+
+struct BandCase {
+    int16_t X, Y;
+    uint8_t Item; // 0: outside every band
+};
+
+// The default door: 50 < x < 150, and 185 < y < 205, 210 < y < 230, 235 < y < 255.
+const BandCase Bands[] = {
+    {50, 190, 0},  {51, 190, 1},  {149, 190, 1}, {150, 190, 0}, {100, 185, 0}, {100, 186, 1},
+    {100, 204, 1}, {100, 205, 0}, {100, 210, 0}, {100, 211, 2}, {100, 229, 2}, {100, 230, 0},
+    {100, 235, 0}, {100, 236, 3}, {100, 254, 3}, {100, 255, 0}, {300, 220, 0},
+};
+
+TEST_F(Doors, ItemBandsAreExclusiveAndUnderlineStepsBy28) {
+    App.DoorMode = "HDD";
+    RefreshDoor();
+    for (const BandCase &c : Bands) {
+        SCOPED_TRACE("pointer at (" + std::to_string(c.X) + ", " + std::to_string(c.Y) + ")");
+        App.MenuItem = 0;
+        App.ShownMenuItem = 0;
+        App.StatusIndex = 1;
+        DrawDoor();
+        headless::SetPointer(c.X, c.Y, 0);
+        TestMenu();
+        EXPECT_EQ(App.MenuItem, c.Item);
+        EXPECT_EQ(App.ShownMenuItem, c.Item);
+        EXPECT_EQ(App.StatusIndex, c.Item ? App.MenuStatus[c.Item] : 1);
+        for (int j = 1; j <= 3; ++j) {
+            const int underline = 178 + 28 * j;
+            // Drawn just after the door's redraw, in the yellow that DrawDoor leaves.
+            EXPECT_EQ(Pixel(150, underline), j == c.Item ? Yellow : LightGray) << "item " << j;
+        }
+    }
+}
+
+TEST_F(Doors, RestingOnAnItemUnderlinesAgainWithoutARedraw) {
+    App.DoorMode = "HDD";
+    RefreshDoor();
+    headless::SetPointer(100, 215, 0);
+    TestMenu();
+    EXPECT_EQ(App.StatusIndex, 8);
+    PutPixel(500, 400, Blue);
+    App.StatusIndex = 1;
+    TestMenu();
+    EXPECT_EQ(Pixel(500, 400), Blue) << "the door is not redrawn";
+    EXPECT_EQ(App.StatusIndex, 1) << "nor the status index set";
+    EXPECT_EQ(Pixel(150, 234), Magenta) << "the underline, now in the menu's colour";
+    EXPECT_EQ(Pixel(65, 234), Magenta);
+    EXPECT_EQ(Pixel(170, 234), Magenta);
+    EXPECT_EQ(Pixel(171, 234), LightGray);
+}
+
+TEST_F(Doors, SameItemInAnotherDoorKeepsTheShownItem) {
+    App.DoorMode = "FDD";
+    RefreshDoor();
+    headless::SetPointer(100, 190, 0);
+    TestMenu();
+    App.DoorMode = "CD";
+    RefreshDoor();
+    App.StatusIndex = 4;
+    TestMenu();
+    EXPECT_EQ(App.StatusIndex, 4);
+    EXPECT_EQ(Pixel(150, 206), Magenta);
+}
+
+} // namespace

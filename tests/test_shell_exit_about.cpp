@@ -1,0 +1,193 @@
+// The exit door's answers and the about screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "mouse/mouse.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "platform/run_error.h"
+#include "shell/app_state.h"
+#include "shell/doors.h"
+#include "shell/exit_door.h"
+#include "shell/main_screen.h"
+
+namespace {
+
+uint8_t Pixel(int x, int y) { return FramebufferPixels()[y * ScreenWidth + x]; }
+
+bool AnyPixel(int x1, int y1, int x2, int y2, uint8_t colour) {
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            if (Pixel(x, y) == colour)
+                return true;
+    return false;
+}
+
+class Screens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless::Reset();
+        headless::SetIdlePollLimit(10000);
+        MouseInit();
+        ClearAppState();
+        InitAppState();
+        MouseReset();
+        ShownStatusIndex = 0;
+        DrawMainScreen();
+        RefreshStatusLine();
+    }
+    void TearDown() override { headless::SetPollHook(nullptr); }
+
+    // Opens the exit door as a click on EXIT does; returns the exit code, or -1 when it returned.
+    int Exit(const char *openMode) {
+        App.ModeBeforeExit = openMode;
+        App.DoorMode = "maina";
+        try {
+            ExitDoor();
+        } catch (const HaltRequest &halt) {
+            return halt.Code;
+        }
+        return -1;
+    }
+
+    // Answers with the pointer after the door has waited a while.
+    void AnswerLater(uint16_t buttons) {
+        polls = 0;
+        headless::SetPointer(500, 400, 0);
+        headless::SetPollHook([this, buttons] {
+            if (++polls == 200)
+                headless::SetPointer(500, 400, buttons);
+        });
+    }
+    int polls = 0;
+};
+
+TEST_F(Screens, ExitDoorPanel) {
+    headless::PushKey('n');
+    EXPECT_EQ(Exit("main"), -1);
+    EXPECT_EQ(Pixel(320, 250), LightGray) << "panel";
+    EXPECT_EQ(Pixel(450, 190), Blue) << "title strip";
+    EXPECT_EQ(Pixel(300, 250), Blue) << "outline";
+    EXPECT_EQ(Pixel(500, 250), Blue);
+    EXPECT_EQ(Pixel(499, 250), Blue) << "inner outline";
+    EXPECT_EQ(Pixel(370, 320), DarkGray) << "Yes box";
+    EXPECT_EQ(Pixel(450, 320), DarkGray) << "No box";
+    EXPECT_EQ(Pixel(330, 320), Black) << "box outline";
+    EXPECT_EQ(Pixel(455, 320), Black);
+    EXPECT_TRUE(AnyPixel(304, 182, 450, 203, Yellow)) << "EXIT DOOR";
+    EXPECT_TRUE(AnyPixel(310, 220, 495, 245, Red)) << "Do you really ?";
+    EXPECT_TRUE(AnyPixel(336, 301, 374, 324, Red)) << "Yes";
+    EXPECT_TRUE(AnyPixel(416, 301, 454, 324, Red)) << "No";
+}
+
+TEST_F(Screens, HeldLeftButtonAnswersYesAtOnce) {
+    headless::SetPointer(20, 30, 1);
+    EXPECT_EQ(Exit("HDD"), 0);
+}
+
+TEST_F(Screens, ButtonsAnywhereAnswer) {
+    AnswerLater(1);
+    EXPECT_EQ(Exit("main"), 0);
+    EXPECT_GE(polls, 200);
+    AnswerLater(2);
+    EXPECT_EQ(Exit("FDD"), -1);
+    EXPECT_EQ(App.DoorMode.Text(), "FDD");
+}
+
+TEST_F(Screens, BothButtonsAnswerNothing) {
+    headless::SetPointer(400, 300, 3);
+    polls = 0;
+    headless::SetPollHook([this] {
+        if (++polls == 300)
+            headless::PushKey('n');
+    });
+    EXPECT_EQ(Exit("main"), -1);
+    EXPECT_GE(polls, 300);
+}
+
+struct KeyCase {
+    std::string Keys;
+    int Code;         // -1: the door returned
+    std::size_t Left; // keys still waiting afterwards
+};
+
+TEST_F(Screens, OnlyLowerCaseLettersAnswer) {
+    const KeyCase cases[] = {
+        {"y", 0, 0},   {"n", -1, 0}, {"Yn", -1, 0}, {"Ny", 0, 0}, {std::string("ab\0nq", 5), -1, 1},
+        {"ny", -1, 1},
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE("keys \"" + c.Keys + "\"");
+        headless::Reset();
+        MouseInit();
+        MouseReset();
+        headless::PushKeys(c.Keys);
+        EXPECT_EQ(Exit("main"), c.Code);
+        EXPECT_EQ(headless::PendingKeys(), c.Left);
+    }
+}
+
+TEST_F(Screens, UpperCaseAloneKeepsTheDoorWaiting) {
+    headless::PushKeys("YN");
+    AnswerLater(2);
+    EXPECT_EQ(Exit("main"), -1);
+    EXPECT_GE(polls, 200);
+}
+
+TEST_F(Screens, CancelPutsTheOpenDoorBack) {
+    App.DoorMode = "CD";
+    RefreshDoor();
+    headless::PushKey('n');
+    EXPECT_EQ(Exit("CD"), -1);
+    EXPECT_EQ(App.DoorMode.Text(), "CD");
+    EXPECT_EQ(App.LastDoorMode.Text(), "CD");
+    EXPECT_EQ(Pixel(370, 320), LightGray) << "the door covers the panel";
+    EXPECT_EQ(Pixel(450, 190), LightGray);
+
+    headless::PushKey('n');
+    EXPECT_EQ(Exit("main"), -1);
+    EXPECT_EQ(Pixel(370, 320), DarkGray) << "with no door the panel stays";
+}
+
+// Inside one of the two yellow ellipses.
+bool OnTheEllipses(int x, int y) {
+    auto inside = [&](double cx, double cy, double rx, double ry) {
+        return std::pow((x - cx) / rx, 2) + std::pow((y - cy) / ry, 2) <= 1.0;
+    };
+    return inside(320, 240, 300, 200) || inside(320, 400, 310, 135);
+}
+
+TEST_F(Screens, AboutScreenTextStaysOnTheEllipses) {
+    SetFillStyle(SolidFill, DarkGray);
+    Bar(0, 0, 639, 479);
+    headless::PushKey(' ');
+    AboutScreen();
+    EXPECT_EQ(Pixel(25, 240), Yellow);
+    EXPECT_EQ(Pixel(15, 240), DarkGray) << "outside the upper ellipse";
+    EXPECT_EQ(Pixel(320, 479), Yellow) << "the lower ellipse, clipped at the bottom";
+    EXPECT_EQ(Pixel(5, 470), DarkGray);
+    for (int y = 0; y < ScreenHeight; ++y)
+        for (int x = 0; x < ScreenWidth; ++x)
+            if (Pixel(x, y) == Blue || Pixel(x, y) == Black)
+                ASSERT_TRUE(OnTheEllipses(x, y)) << "text at (" << x << ", " << y << ")";
+    EXPECT_TRUE(AnyPixel(234, 50, 420, 80, Black)) << "title";
+    for (const AboutLine &line : AboutLines)
+        EXPECT_TRUE(AnyPixel(line.X, line.Y, line.X + 300, line.Y + 12, Blue))
+            << "line at y " << line.Y;
+}
+
+TEST_F(Screens, AboutScreenBeepsAfterAPendingKey) {
+    headless::PushKeys(std::string("\x00;", 2)); // an extended key: the scan code stays
+    AboutScreen();
+    EXPECT_EQ(headless::PendingKeys(), 1u);
+    const auto log = headless::SpeakerLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].Hertz, 1000);
+    EXPECT_EQ(log[1].Hertz, 0xFFFF);
+    EXPECT_EQ(log[1].Delay, 10);
+    EXPECT_EQ(log[2].Hertz, 0);
+}
+
+} // namespace
