@@ -1,0 +1,101 @@
+// Perspective projection and wireframe drawing. The eye sits at Z = -ViewDistance looking along
+// +Z; at Z = 0 one unit is one pixel, and depth shrinks a point towards (ViewCentreX, ViewCentreY).
+#include "engine3d/projection.h"
+
+#include "engine3d/model_store.h"
+#include "platform/graphics.h"
+#include "platform/real.h"
+
+namespace {
+
+// The depth factor f of the last depth seen: flat models share one depth over many vertices,
+// and rounding f to a 6-byte real costs more than the rest of a projection.
+struct DepthFactor {
+    int16_t Depth = 0;
+    int16_t Distance = 0;
+    long double Factor = 0;
+};
+DepthFactor LastFactor;
+
+long double FactorOf(int16_t z) {
+    if (z != LastFactor.Depth || Engine.ViewDistance != LastFactor.Distance ||
+        LastFactor.Factor == 0) {
+        // z + ViewDistance is a 16-bit sum; f is held as a real.
+        const int16_t shifted = int16_t(z + Engine.ViewDistance);
+        LastFactor = {z, Engine.ViewDistance,
+                      Real(static_cast<long double>(shifted) / Engine.ViewDistance).Value()};
+    }
+    return LastFactor.Factor;
+}
+
+// Moves every vertex of the store by (dx, dy, dz), in 16-bit arithmetic.
+void MoveStore(int16_t dx, int16_t dy, int16_t dz) {
+    const int16_t end = StoreEnd();
+    for (int32_t v = 1; v < end; ++v) {
+        Engine.VertexX[v] = int16_t(Engine.VertexX[v] + dx);
+        Engine.VertexY[v] = int16_t(Engine.VertexY[v] + dy);
+        Engine.VertexZ[v] = int16_t(Engine.VertexZ[v] + dz);
+    }
+}
+
+} // namespace
+
+void ProjectVertex(int32_t v, int c) {
+    // Points at or behind the eye are taken as lying one unit in front of it.
+    const int16_t z =
+        Engine.VertexZ[v] > -Engine.ViewDistance ? Engine.VertexZ[v] : int16_t(-Engine.NearLimit);
+    const long double f = FactorOf(z);
+    const int16_t dx = int16_t(Engine.ViewCentreX - Engine.VertexX[v]);
+    const int16_t dy = int16_t(Engine.ViewCentreY - Engine.VertexY[v]);
+    Engine.ScreenX[c] = int16_t(Round(Engine.ViewCentreX - dx / f));
+    Engine.ScreenY[c] = int16_t(Round(Engine.ViewCentreY - dy / f));
+}
+
+void DrawQuad(int32_t q) {
+    for (int c = 1; c <= 4; ++c)
+        ProjectVertex(q + c - 1, c);
+    const int16_t *x = Engine.ScreenX;
+    const int16_t *y = Engine.ScreenY;
+    Line(x[1], y[1], x[2], y[2]);
+    Line(x[2], y[2], x[3], y[3]);
+    Line(x[3], y[3], x[4], y[4]);
+    Line(x[1], y[1], x[4], y[4]);
+}
+
+void RedrawAll() {
+    SetFillStyle(SolidFill, Yellow);
+    if (Engine.ClearViewPortOnly)
+        ClearViewPort();
+    else
+        ClearDevice();
+    SetBkColor(Black);
+
+    const int16_t dx = Engine.PendingMove[1], dy = Engine.PendingMove[2],
+                  dz = Engine.PendingMove[3];
+    if (Engine.MoveCentres) {
+        Engine.RotationCentre[1] = int16_t(Engine.RotationCentre[1] + dx);
+        Engine.RotationCentre[2] = int16_t(Engine.RotationCentre[2] + dy);
+        Engine.RotationCentre[3] = int16_t(Engine.RotationCentre[3] + dz);
+    }
+    if (dx != 0 || dy != 0 || dz != 0)
+        MoveStore(dx, dy, dz);
+    if (Engine.MoveCentres)
+        for (int k = 1; k <= Engine.ObjectCount; ++k) {
+            Engine.ObjectCentreX[k] = int16_t(Engine.ObjectCentreX[k] + dx);
+            Engine.ObjectCentreY[k] = int16_t(Engine.ObjectCentreY[k] + dy);
+            Engine.ObjectCentreZ[k] = int16_t(Engine.ObjectCentreZ[k] + dz);
+        }
+
+    // The store ends on a multiple of four slots, so q + 3 never passes it.
+    const int16_t end = StoreEnd();
+    for (int32_t q = 1; q < end; q += 4)
+        DrawQuad(q);
+
+    Engine.PendingMove[1] = Engine.PendingMove[2] = Engine.PendingMove[3] = 0;
+}
+
+void DrawThrough(uint8_t k) {
+    const int16_t end = ObjectEnd(k);
+    for (int32_t q = 1; q < end; q += 4)
+        DrawQuad(q);
+}

@@ -1,0 +1,172 @@
+// Polar rotation about an axis parallel to X, Y or Z. Positions are always rebuilt from the
+// stored radius and angle, so rounding to whole units never accumulates from frame to frame.
+//
+// Planes, chosen by the zero entry of the working centre (the last zero wins):
+//   Plane 2: X is 0, A = Z, B = Y, turns about an axis parallel to X
+//   Plane 1: Y is 0, A = X, B = Z, turns about an axis parallel to Y
+//   Plane 3: Z is 0, A = X, B = Y, turns about an axis parallel to Z (clockwise on the screen)
+#include "engine3d/rotation.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "engine3d/model_store.h"
+#include "engine3d/projection.h"
+#include "platform/real.h"
+
+namespace {
+
+using Extended = long double;
+
+constexpr long double Pi = std::numbers::pi_v<long double>;
+// The axis directions carry the 12-digit constants the angles have always been given; as
+// 32-bit floats they equal the exact values.
+constexpr long double HalfPi = 1.57079632679L;
+constexpr long double PiOnAxis = 3.14159265359L;
+constexpr long double ThreeHalvesPi = 4.71238898038L;
+
+void ToPolar(int32_t v) {
+    const long double cA = Engine.PlaneCentreA, cB = Engine.PlaneCentreB;
+    const auto [a, b] = ReadPlaneCoords(v);
+    Engine.VertexRadius[v] = float(std::sqrt((cA - a) * (cA - a) + (cB - b) * (cB - b)));
+    const long double dA = std::fabs(a - cA), dB = std::fabs(b - cB);
+    long double angle = 0;
+    if (dA != 0)
+        angle = std::atan(dB / dA);
+    if (a < cA && b > cB)
+        angle = Pi - angle;
+    else if (a < cA && b < cB)
+        angle = angle + Pi;
+    else if (a > cA && b < cB)
+        angle = 2 * Pi - angle;
+    if (b == cB && a > cA)
+        angle = 0;
+    else if (b == cB && a < cA)
+        angle = PiOnAxis;
+    else if (a == cA && b > cB)
+        angle = HalfPi;
+    else if (a == cA && b < cB)
+        angle = ThreeHalvesPi;
+    Engine.VertexAngle[v] = float(angle);
+}
+
+void ToPolarRange(int32_t first, int32_t end) {
+    for (int32_t v = first; v < end; ++v)
+        ToPolar(v);
+}
+
+void Rebuild(int32_t v) {
+    const double angle = Engine.VertexAngle[v], radius = Engine.VertexRadius[v];
+    const double a = Engine.PlaneCentreA + std::cos(angle) * radius;
+    const double b = Engine.PlaneCentreB + std::sin(angle) * radius;
+    WritePlaneCoords(v, int16_t(Round(a)), int16_t(Round(b)));
+}
+
+// Rebuilds vertices q to q + 3; an object that does not start on a quad boundary would reach
+// past the last slot, so the quad is cut at the end of the store.
+void RebuildQuad(int32_t q) {
+    for (int32_t v = q; v <= q + 3 && v <= MaxVertices; ++v)
+        Rebuild(v);
+}
+
+void TurnRange(int32_t first, int32_t end, float step) {
+    for (int32_t v = first; v < end; ++v)
+        Engine.VertexAngle[v] = Engine.VertexAngle[v] + step;
+}
+
+} // namespace
+
+void ChoosePlane() {
+    const int16_t *centre = Engine.WorkingCentre;
+    if (centre[1] == 0) {
+        Engine.Plane = 2;
+        Engine.PlaneCentreA = centre[3];
+        Engine.PlaneCentreB = centre[2];
+    }
+    if (centre[2] == 0) {
+        Engine.Plane = 1;
+        Engine.PlaneCentreA = centre[1];
+        Engine.PlaneCentreB = centre[3];
+    }
+    if (centre[3] == 0) {
+        Engine.Plane = 3;
+        Engine.PlaneCentreA = centre[1];
+        Engine.PlaneCentreB = centre[2];
+    }
+}
+
+PlaneCoords ReadPlaneCoords(int32_t v) {
+    switch (Engine.Plane) {
+    case 1:
+        return {Extended(Engine.VertexX[v]), Extended(Engine.VertexZ[v])};
+    case 2:
+        return {Extended(Engine.VertexZ[v]), Extended(Engine.VertexY[v])};
+    case 3:
+        return {Extended(Engine.VertexX[v]), Extended(Engine.VertexY[v])};
+    default:
+        return {0, 0};
+    }
+}
+
+void WritePlaneCoords(int32_t v, int16_t a, int16_t b) {
+    switch (Engine.Plane) {
+    case 1:
+        Engine.VertexX[v] = a, Engine.VertexZ[v] = b;
+        break;
+    case 2:
+        Engine.VertexZ[v] = a, Engine.VertexY[v] = b;
+        break;
+    case 3:
+        Engine.VertexX[v] = a, Engine.VertexY[v] = b;
+        break;
+    default:
+        break;
+    }
+}
+
+void ToPolarObject(uint8_t k, uint8_t axis) {
+    Engine.WorkingCentre[1] = Engine.ObjectCentreX[k];
+    Engine.WorkingCentre[2] = Engine.ObjectCentreY[k];
+    Engine.WorkingCentre[3] = Engine.ObjectCentreZ[k];
+    if (axis >= 1 && axis <= 3)
+        Engine.WorkingCentre[axis] = 0;
+    ChoosePlane();
+    ToPolarRange(ObjectStart(k), ObjectEnd(k));
+}
+
+void ToPolarAll() {
+    for (int i = 1; i <= 3; ++i)
+        Engine.WorkingCentre[i] = Engine.RotationCentre[i];
+    if (Engine.RotationAxis >= 1 && Engine.RotationAxis <= 3)
+        Engine.WorkingCentre[Engine.RotationAxis] = 0;
+    ChoosePlane();
+    ToPolarRange(1, StoreEnd());
+}
+
+void RotateObject(uint8_t k) {
+    const int16_t end = ObjectEnd(k);
+    for (int32_t q = ObjectStart(k); q < end; q += 4)
+        RebuildQuad(q);
+    DrawThrough(k);
+}
+
+void RotateAll() {
+    // The bound leaves out a last quad that starts on the store's last vertex.
+    const int16_t end = StoreEnd();
+    for (int32_t q = 1; q < end - 1; q += 4)
+        RebuildQuad(q);
+    RedrawAll();
+}
+
+void TurnObject(uint8_t k, float step) { TurnRange(ObjectStart(k), ObjectEnd(k), step); }
+
+void TurnAll(float step) { TurnRange(1, StoreEnd(), step); }
+
+void MoveObject(uint8_t k, int16_t dx, int16_t dy, int16_t dz) {
+    const int16_t end = ObjectEnd(k);
+    for (int32_t v = ObjectStart(k); v < end; ++v) {
+        Engine.VertexX[v] = int16_t(Engine.VertexX[v] + dx);
+        Engine.VertexY[v] = int16_t(Engine.VertexY[v] + dy);
+        Engine.VertexZ[v] = int16_t(Engine.VertexZ[v] + dz);
+    }
+}
