@@ -1,0 +1,387 @@
+// The device tests on temporary drives: the files they leave, the records they read, and every
+// figure's formula on a clock the test steps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <map>
+#include <string>
+
+#include "bench/cd_test.h"
+#include "bench/floppy_test.h"
+#include "bench/hdd_test.h"
+#include "bench/stopwatch.h"
+#include "bench/transfer.h"
+#include "platform/dos.h"
+#include "platform/fault_plan.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "platform/run_error.h"
+#include "shell/app_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t Noon = 12u * 3600 * 100;
+constexpr int32_t Untouched[4] = {0, 1111, 2222, 3333};
+constexpr int32_t UntouchedRandom = 4444;
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The files of a directory by lower-case name, with their sizes.
+std::map<std::string, uintmax_t> Listing(const fs::path& directory) {
+    std::map<std::string, uintmax_t> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        files[Lower(entry.path().filename().string())] =
+            entry.is_regular_file() ? entry.file_size() : 0;
+    return files;
+}
+
+// The smallest box holding the pixels of a colour inside a region.
+struct Box {
+    int Left = INT_MAX, Top = INT_MAX, Right = -1, Bottom = -1;
+    bool Empty() const { return Right < 0; }
+};
+Box InkBox(uint16_t colour, int x1, int y1, int x2, int y2) {
+    Box box;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            if (GetPixel(int16_t(x), int16_t(y)) == colour) {
+                box.Left = std::min(box.Left, x), box.Right = std::max(box.Right, x);
+                box.Top = std::min(box.Top, y), box.Bottom = std::max(box.Bottom, y);
+            }
+    return box;
+}
+
+// A progress line in the 8 x 8 font: its ink lies in the text's cells, from the first
+// non-blank cell to the last.
+void ExpectLineAt(int x, int y, const std::string& text, uint16_t colour) {
+    const int first = int(text.find_first_not_of(' '));
+    const int last = int(text.find_last_not_of(' '));
+    const Box box = InkBox(colour, 0, y - 4, ScreenWidth - 1, y + 11);
+    ASSERT_FALSE(box.Empty()) << text;
+    EXPECT_GE(box.Left, x + 8 * first) << text;
+    EXPECT_LT(box.Left, x + 8 * first + 8) << text;
+    EXPECT_GE(box.Right, x + 8 * last) << text;
+    EXPECT_LT(box.Right, x + 8 * last + 8) << text;
+    EXPECT_GE(box.Top, y) << text;
+    EXPECT_LT(box.Bottom, y + 8) << text;
+}
+
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless::Reset();
+        ClearFileFaults();
+        int16_t driver = VGA, mode = VGAHi;
+        InitGraph(driver, mode, "");
+        // The progress lines use the style in force; the 8 x 8 font makes their cells exact.
+        SetTextStyle(DefaultFont, HorizDir, 1);
+        SetColor(Yellow); // as the test menu leaves it
+        ClearAppState();
+        InitAppState();
+        std::copy(std::begin(Untouched), std::end(Untouched), App.SeqResults);
+        App.RandResult = UntouchedRandom;
+        startBlock = App.IoBuffer;
+        heapBefore = HeapUsed();
+        char pattern[] = "/tmp/korvena-bench-XXXXXX";
+        root = mkdtemp(pattern);
+        floppy = Map('a');
+        hdd = Map('c');
+        cd = Map('d');
+        headless::SetClock(Noon);
+        headless::SetClockStep(225); // every phase 2.25 s: exact in the 6-byte real
+    }
+    void TearDown() override {
+        // Every test gives its block back and puts the start-up block back in IoBuffer.
+        EXPECT_EQ(HeapUsed(), heapBefore);
+        EXPECT_EQ(App.IoBuffer, startBlock);
+        ClearFileFaults();
+        fs::remove_all(root);
+    }
+    fs::path Map(char letter) {
+        const fs::path directory = root / std::string(1, letter);
+        fs::create_directories(directory);
+        SetDrive(letter, directory.string());
+        return directory;
+    }
+    static void MakeFile(const fs::path& path, uintmax_t size) {
+        { std::ofstream create(path); }
+        fs::resize_file(path, size); // sparse: a large CD file costs no disk
+    }
+
+    fs::path root, floppy, hdd, cd;
+    uint8_t* startBlock = nullptr;
+    uint32_t heapBefore = 0;
+};
+
+// --- Floppy ---
+
+struct FloppyCase {
+    const char* Name;
+    uint32_t Step;       // hundredths per phase
+    int32_t Sequential;  // Round(131 072 / t)
+    int32_t Random;      // Round(512 / t)
+};
+
+class FloppyFigures : public DeviceTest, public ::testing::WithParamInterface<FloppyCase> {};
+
+TEST_P(FloppyFigures, SequentialTestLeavesBothFilesAndItsThreeSlots) {
+    headless::SetClockStep(GetParam().Step);
+    FloppySequentialTest("a:\\testfile.tmp");
+    const std::map<std::string, uintmax_t> expected{{"testfile.tmp", 131073}, {"tesst.tmp", 16384}};
+    EXPECT_EQ(Listing(floppy), expected);
+    EXPECT_TRUE(fs::is_empty(hdd));
+    EXPECT_TRUE(fs::is_empty(cd));
+    EXPECT_EQ(App.SeqResults[1], GetParam().Sequential);
+    EXPECT_EQ(App.SeqResults[2], 0);
+    EXPECT_EQ(App.SeqResults[3], GetParam().Sequential);
+    EXPECT_EQ(App.RandResult, UntouchedRandom);
+    ExpectLineAt(App.DoorRect.X + 185, App.DoorRect.Y + 40,
+                 " Let's prepare test file on the diskette", Yellow);
+    ExpectLineAt(App.DoorRect.X + 210, App.DoorRect.Y + 70, "Now TESTING,please wait...", Yellow);
+}
+
+TEST_P(FloppyFigures, RandomTestLeavesTheFileAndRandResult) {
+    headless::SetClockStep(GetParam().Step);
+    FloppyRandomTest("a:\\testfile.tmp");
+    const std::map<std::string, uintmax_t> expected{{"testfile.tmp", 131073}};
+    EXPECT_EQ(Listing(floppy), expected);
+    EXPECT_EQ(App.RandResult, GetParam().Random);
+    for (int slot = 1; slot <= 3; ++slot)
+        EXPECT_EQ(App.SeqResults[slot], Untouched[slot]);
+    ExpectLineAt(App.DoorRect.X + 200, App.DoorRect.Y + 70, "Now i'm testing random reading",
+                 Yellow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, FloppyFigures,
+    ::testing::Values(FloppyCase{"ThreeQuarterSecond", 75, 174763, 683}, // 174 762.67, 682.67
+                      FloppyCase{"TwoAndAQuarter", 225, 58254, 228},     // 58 254.2, 227.6
+                      // A phase the clock did not see: one step, a lower bound.
+                      FloppyCase{"StillClock", 0, 13107200, 51200}),
+    [](const ::testing::TestParamInfo<FloppyCase>& info) { return info.param.Name; });
+
+TEST_F(DeviceTest, FloppySequentialReadsRecordsZeroTo32767InPairs) {
+    // 16 384 reads of two records: a fault planned for read 16 385 never strikes, one for read
+    // 16 384 does; and all of them fit the 32 768 whole records from record 0.
+    PlanFileFault(FileOperation::Read, 16385, EIO);
+    EXPECT_NO_THROW(FloppySequentialTest("a:\\testfile.tmp"));
+    ClearFileFaults();
+    PlanFileFault(FileOperation::Read, 16384, EIO);
+    EXPECT_THROW(FloppySequentialTest("a:\\testfile.tmp"), RunTimeError);
+}
+
+TEST_F(DeviceTest, FloppyRandomDraws128RecordsBelow30000WithoutReseeding) {
+    PlanFileFault(FileOperation::Read, 129, EIO);
+    FloppyRandomTest("a:\\testfile.tmp");
+    ClearFileFaults();
+    const uint32_t afterTest = RandSeed;
+    ResetRandom(); // the generator's start-up state, where the test began
+    uint32_t highest = 0;
+    for (int i = 0; i < 128; ++i)
+        highest = std::max(highest, Random(30000));
+    EXPECT_EQ(RandSeed, afterTest);
+    EXPECT_LT(highest, 30000u);
+}
+
+// --- Hard disk ---
+
+struct HddCase {
+    uint16_t Blocks;
+    int32_t Read64; // Trunc(bytes / 2.25): 6 553 500 nominal, or what a short file delivered
+    int32_t Read32; // Trunc(bytes / 2.25): 3 276 800 nominal, or what a short file delivered
+    int32_t Write;  // Round(Blocks x 65 535 / 2.25)
+    int32_t Random; // Round(16 384 / 2.25), 0 when the file is empty
+};
+
+class HddFigures : public DeviceTest, public ::testing::WithParamInterface<HddCase> {};
+
+TEST_P(HddFigures, SequentialTestWritesTheFileAndItsThreeFigures) {
+    App.HddBlocks = GetParam().Blocks;
+    HddSequentialTest();
+    const std::map<std::string, uintmax_t> expected{
+        {"testfile.tmp", uintmax_t(GetParam().Blocks) * 65535}};
+    EXPECT_EQ(Listing(hdd), expected);
+    EXPECT_EQ(App.SeqResults[1], GetParam().Read64);
+    EXPECT_EQ(App.SeqResults[2], GetParam().Read32);
+    EXPECT_EQ(App.SeqResults[3], GetParam().Write);
+    EXPECT_EQ(App.RandResult, UntouchedRandom);
+    ExpectLineAt(App.DoorRect.X + 200, App.DoorRect.Y + 40, "c:\\testfile.tmp", Yellow);
+    ExpectLineAt(App.DoorRect.X + 200, App.DoorRect.Y + 70, "...Testing Hard Disk c",
+                 Yellow);
+}
+
+TEST_P(HddFigures, RandomTestRewritesTheFileIn16KBlocks) {
+    App.HddBlocks = GetParam().Blocks;
+    HddRandomTest("c:\\testfile.tmp");
+    const std::map<std::string, uintmax_t> expected{
+        {"testfile.tmp", uintmax_t(GetParam().Blocks) * 16384}};
+    EXPECT_EQ(Listing(hdd), expected);
+    EXPECT_EQ(App.RandResult, GetParam().Random);
+    for (int slot = 1; slot <= 3; ++slot)
+        EXPECT_EQ(App.SeqResults[slot], Untouched[slot]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, HddFigures,
+    ::testing::Values(
+        // The last 64 KB read delivers 65 534 bytes: all but the skipped byte, nominal stands.
+        HddCase{100, 2912666, 1456355, 2912667, 7282},
+        HddCase{101, 2912666, 1456355, 2941793, 7282},
+        // Shorter files: the figure divides what the reads delivered (from byte 1 on).
+        HddCase{51, 1485459, 1456355, 1485460, 7282},
+        HddCase{50, 1456332, 1456332, 1456333, 7282},
+        HddCase{1, 29126, 29126, 29127, 7282},
+        // Nothing written, nothing read: every figure "Not tested", no division by zero.
+        HddCase{0, 0, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<HddCase>& info) {
+        return "Blocks" + std::to_string(info.param.Blocks);
+    });
+
+TEST_F(DeviceTest, HddTestsUseTheDriveOfHddLetter) {
+    const fs::path e = Map('e');
+    App.HddLetter = 'e';
+    App.HddBlocks = 2;
+    HddSequentialTest();
+    EXPECT_EQ(Listing(e).at("testfile.tmp"), 2u * 65535);
+    HddRandomTest(HddTestFileName());
+    EXPECT_EQ(Listing(e).at("testfile.tmp"), 2u * 16384);
+    EXPECT_TRUE(fs::is_empty(hdd));
+}
+
+TEST_F(DeviceTest, HddRandomReadsStayClearOfTheEndOfATinyFile) {
+    // One block: 4096 records, draws from 0 to 3095. Drawing over all 4096 records would read
+    // past the end in about every second run; eight runs from different clock seeds stay clear.
+    App.HddBlocks = 1;
+    for (uint32_t start = 0; start < 8; ++start) {
+        headless::SetClock(Noon + 137 * start);
+        EXPECT_NO_THROW(HddRandomTest("c:\\testfile.tmp")) << "start " << start;
+    }
+}
+
+TEST(DrawRecord, DrawsOverTheWholeRangeAndRecordZeroForAnEmptyOne) {
+    headless::Reset();
+    for (const int32_t range : {1, 3096, 408600, 523264, INT32_MAX}) {
+        int32_t highest = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const int32_t record = DrawRecord(range);
+            ASSERT_GE(record, 0);
+            ASSERT_LT(record, range);
+            highest = std::max(highest, record);
+        }
+        // Uniform over the range, not only its low 16 bits.
+        EXPECT_GE(highest, range - 1 - range / 100) << range;
+    }
+    for (const int32_t range : {0, -1, -1000, INT32_MIN}) {
+        const uint32_t seed = RandSeed;
+        EXPECT_EQ(DrawRecord(range), 0);
+        EXPECT_EQ(RandSeed, seed) << "an empty range draws nothing";
+    }
+}
+
+// --- CD-ROM ---
+
+TEST_F(DeviceTest, CdSearchTakesTheFirstPlainFileOf2MBInNameOrder) {
+    MakeFile(cd / "a.dat", 1 << 20);
+    MakeFile(cd / "b.dat", LargeFileSize - 1);
+    MakeFile(cd / "c.dat", LargeFileSize);
+    MakeFile(cd / "d.dat", 3 << 20);
+    MakeFile(cd / ".big", 4 << 20); // hidden: not a plain file
+    fs::create_directory(cd / "a_dir");
+    SearchRec found;
+    ASSERT_TRUE(FindLargeCdFile(found));
+    EXPECT_EQ(Lower(found.Name.Text()), "c.dat");
+    EXPECT_EQ(found.Size, LargeFileSize);
+    ExpectLineAt(App.DoorRect.X + 210, App.DoorRect.Y + 40, "Looking for file >2MB in d:\\",
+                 Yellow);
+    ExpectLineAt(App.DoorRect.X + 210, App.DoorRect.Y + 70, "Found file " + found.Name + " ...Testing...",
+                 White);
+}
+
+struct CdCase {
+    const char* Name;
+    uintmax_t Size;
+    int32_t Sequential; // Trunc(bytes / 4.5): the phase and the close after it, two clock steps
+};
+
+class CdFigures : public DeviceTest, public ::testing::WithParamInterface<CdCase> {};
+
+TEST_P(CdFigures, SequentialTestReadsTheFileAndWritesNothing) {
+    MakeFile(cd / "disc.img", GetParam().Size);
+    const std::map<std::string, uintmax_t> before = Listing(cd);
+    CdSequentialTest();
+    EXPECT_EQ(App.SeqResults[1], GetParam().Sequential);
+    EXPECT_EQ(App.SeqResults[2], 0);
+    EXPECT_EQ(App.SeqResults[3], 0);
+    EXPECT_EQ(App.RandResult, UntouchedRandom);
+    EXPECT_EQ(Listing(cd), before);
+    EXPECT_TRUE(fs::is_empty(floppy));
+    EXPECT_TRUE(fs::is_empty(hdd));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CdFigures,
+    ::testing::Values(CdCase{"Smallest", 2097152, 466033},     // blocks of 2097
+                      CdCase{"TenMillion", 10000000, 2222222}, // blocks of 10 000
+                      // Beyond the transfer block: 1000 blocks of 65 535, 65 535 000 bytes.
+                      CdCase{"SeventyMillion", 70000000, 14563333},
+                      CdCase{"TwoGigabytes", (uintmax_t(1) << 31) + 5, 14563333}),
+    [](const ::testing::TestParamInfo<CdCase>& info) { return info.param.Name; });
+
+TEST_F(DeviceTest, CdRandomTestReadsTheFoundFile) {
+    MakeFile(cd / "disc.img", LargeFileSize);
+    CdRandomTest();
+    EXPECT_EQ(App.RandResult, 7282); // Round(16 384 / 2.25)
+    for (int slot = 1; slot <= 3; ++slot)
+        EXPECT_EQ(App.SeqResults[slot], Untouched[slot]);
+    EXPECT_EQ(Listing(cd).size(), 1u);
+}
+
+TEST_F(DeviceTest, CdSearchWithOnlySmallFilesWaitsForAKeyAndLeavesIt) {
+    MakeFile(cd / "small.dat", 1000);
+    uint64_t pollsAtKey = 0;
+    headless::SetPollHook([&] {
+        if (headless::PollCount() == 500) {
+            pollsAtKey = headless::PollCount();
+            headless::PushKey('x');
+        }
+    });
+    CdSequentialTest();
+    CdRandomTest(); // the pending key abandons this search at its first look at the keyboard
+    headless::SetPollHook(nullptr);
+    EXPECT_EQ(pollsAtKey, 500u);
+    EXPECT_EQ(headless::PendingKeys(), 1u);
+    for (int slot = 1; slot <= 3; ++slot)
+        EXPECT_EQ(App.SeqResults[slot], Untouched[slot]);
+    EXPECT_EQ(App.RandResult, UntouchedRandom);
+    EXPECT_TRUE(InkBox(White, 0, App.DoorRect.Y + 66, 639, App.DoorRect.Y + 80).Empty());
+}
+
+TEST_F(DeviceTest, CdSearchThatFindsNothingSaysSoAndAbandons) {
+    for (const bool mapped : {true, false}) {
+        ClearDevice();
+        if (!mapped)
+            SetDrive('d', "");
+        CdSequentialTest();
+        CdRandomTest();
+        ExpectLineAt(App.DoorRect.X + 210, App.DoorRect.Y + 70, "Drive not ready or no files",
+                     Red);
+        for (int slot = 1; slot <= 3; ++slot)
+            EXPECT_EQ(App.SeqResults[slot], Untouched[slot]);
+        EXPECT_EQ(App.RandResult, UntouchedRandom);
+        EXPECT_EQ(headless::PendingKeys(), 0u);
+    }
+}
+
+} // namespace

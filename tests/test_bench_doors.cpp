@@ -1,0 +1,388 @@
+// The results door (geometry, labels, figure texts, Space only), the test dispatch, and the error
+// panel that a failing test shows before the results door.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/dispatch.h"
+#include "bench/error_panel.h"
+#include "platform/dos.h"
+#include "platform/fault_plan.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "shell/app_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t Untouched[4] = {0, 1111, 2222, 3333};
+constexpr int32_t UntouchedRandom = 4444;
+
+int16_t RowY(int row, int offset) { return int16_t(offset + 40 * row); }
+
+// The pixels of colour in the text's box (left of clipRight) are exactly those that OutTextXY of
+// that text there, in that colour and style, sets on an empty screen. The screen is put back.
+void ExpectTextAt(int16_t x, int16_t y, std::string_view text, uint16_t colour, uint16_t font,
+                  int clipRight = ScreenWidth) {
+    const std::vector<uint8_t> screen(FramebufferPixels(),
+                                      FramebufferPixels() + ScreenWidth * ScreenHeight);
+    SetTextStyle(font, HorizDir, 1);
+    const int width = TextWidth(text), height = TextHeight(text);
+    ClearDevice();
+    if (colour == Black) { // black text needs a ground of another colour
+        SetFillStyle(SolidFill, White);
+        Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+    }
+    SetColor(colour);
+    OutTextXY(x, y, text);
+    const std::vector<uint8_t> alone(FramebufferPixels(),
+                                     FramebufferPixels() + ScreenWidth * ScreenHeight);
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i)
+        PutPixel(int16_t(i % ScreenWidth), int16_t(i / ScreenWidth), screen[i]);
+    int inked = 0, differing = 0;
+    for (int py = std::max(0, y - 2); py < std::min(ScreenHeight, y + height + 2); ++py)
+        for (int px = std::max(0, x - 2); px < std::min(clipRight, x + width + 2); ++px) {
+            const std::size_t i = std::size_t(py) * ScreenWidth + px;
+            inked += alone[i] == colour;
+            differing += (alone[i] == colour) != (screen[i] == colour);
+        }
+    EXPECT_GT(inked, 0) << "'" << text << "' draws nothing";
+    EXPECT_EQ(differing, 0) << "'" << text << "' at (" << x << ", " << y << ")";
+}
+
+void SavePicture(const std::string& name) {
+    if (const char* directory = std::getenv("KORVENA_PICTURES"))
+        SaveFramebufferPng(std::string(directory) + "/" + name + ".png");
+}
+
+int OpenDescriptors() {
+    return int(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+}
+
+class DoorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless::Reset();
+        ClearFileFaults();
+        int16_t driver = VGA, mode = VGAHi;
+        InitGraph(driver, mode, "");
+        ClearAppState();
+        InitAppState();
+        std::copy(std::begin(Untouched), std::end(Untouched), App.SeqResults);
+        App.RandResult = UntouchedRandom;
+        headless::SetIdlePollLimit(100000);
+        char pattern[] = "/tmp/korvena-doors-XXXXXX";
+        root = mkdtemp(pattern);
+        for (const char letter : {'a', 'c', 'd'}) {
+            fs::create_directories(root / std::string(1, letter));
+            SetDrive(letter, (root / std::string(1, letter)).string());
+        }
+    }
+    void TearDown() override {
+        ClearFileFaults();
+        fs::remove_all(root);
+    }
+    fs::path root;
+};
+
+// --- Results door ---
+
+TEST_F(DoorTest, ResultsDoorFrameAndRowsLieWhereTheyAreDrawn) {
+    App.DoorMode = "HDD";
+    headless::PushKey(' ');
+    ShowResultsDoor();
+    SavePicture("results_door");
+    EXPECT_EQ(GetPixel(300, 110), Blue);      // title band
+    EXPECT_EQ(GetPixel(20, 300), Blue);       // frame
+    EXPECT_EQ(GetPixel(600, 380), Blue);
+    EXPECT_EQ(GetPixel(400, 380), LightGray); // body
+    EXPECT_EQ(GetPixel(19, 300), Black);
+    EXPECT_EQ(GetPixel(300, 401), Black);
+    for (int row = 1; row <= 4; ++row) {
+        EXPECT_EQ(GetPixel(21, RowY(row, 121)), White) << row; // separators, 21 to 599
+        EXPECT_EQ(GetPixel(599, RowY(row, 121)), White) << row;
+        EXPECT_EQ(GetPixel(400, RowY(row, 122)), LightGray) << row;
+    }
+    ExpectTextAt(25, 102, "TEST RESULTS DOOR...", Yellow, SansSerifFont);
+    ExpectTextAt(150, 345, "Press Space to key to continoue...", Yellow, SansSerifFont);
+}
+
+struct LabelCase {
+    const char* Mode;
+    const char* Rows[4];
+};
+
+class ResultsLabels : public DoorTest, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(ResultsLabels, RowsCarryTheDevicesLabels) {
+    App.DoorMode = GetParam().Mode;
+    headless::PushKey(' ');
+    ShowResultsDoor();
+    for (int row = 1; row <= 4; ++row) {
+        const std::string_view label = GetParam().Rows[row - 1];
+        if (label.empty()) {
+            for (int16_t x = 22; x < 120; ++x)
+                for (int16_t y = RowY(row, 125); y < RowY(row, 133); ++y)
+                    ASSERT_NE(GetPixel(x, y), White) << "no label in row " << row;
+        } else {
+            // A long label runs under the row's bar, drawn after it from x = 105 at the least.
+            ExpectTextAt(22, RowY(row, 125), label, White, DefaultFont, 105);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ResultsLabels,
+    ::testing::Values(LabelCase{"HDD", {"64K Seq.R", "32K SeqR", "64K Write", "Rand. Read"}},
+                      LabelCase{"FDD", {"1K Seq.Read", "NO test", "1K Seq.Write", "Rand. Read"}},
+                      LabelCase{"CD", {"Seq.Read", "No test", "No test", "Rand. Read"}},
+                      LabelCase{"main", {"", "", "", ""}}),
+    [](const ::testing::TestParamInfo<LabelCase>& info) { return info.param.Mode; });
+
+TEST_F(DoorTest, FigureTextsShowBytesPerSecondOrNotTested) {
+    App.DoorMode = "CD";
+    App.SeqResults[1] = 0;
+    App.SeqResults[2] = 1234567;
+    App.SeqResults[3] = -5;
+    App.RandResult = INT32_MIN;
+    headless::PushKey(' ');
+    ShowResultsDoor();
+    const char* texts[4] = {"Not tested", "1234567 bytes/sec", "-5 bytes/sec",
+                            "-2147483648 bytes/se"}; // cut to 20 characters
+    for (int row = 1; row <= 4; ++row)
+        ExpectTextAt(126, RowY(row, 127), texts[row - 1], Yellow, DefaultFont);
+}
+
+struct BarCase {
+    int32_t Figure;
+    int16_t Left, Right; // the bar's columns at a height below its text
+};
+
+class ResultsBars : public DoorTest, public ::testing::WithParamInterface<BarCase> {};
+
+TEST_P(ResultsBars, BarEndsAtFigureDiv30000Plus105) {
+    App.DoorMode = "HDD";
+    App.SeqResults[1] = GetParam().Figure;
+    headless::PushKey(' ');
+    ShowResultsDoor();
+    const int16_t y = RowY(1, 145); // bar rows 165 to 190; the figure text ends at 174
+    for (int16_t x = 0; x < ScreenWidth; ++x) {
+        const bool inside = x >= GetParam().Left && x <= GetParam().Right;
+        ASSERT_EQ(GetPixel(x, y) == Magenta, inside) << "x " << x;
+    }
+    EXPECT_EQ(GetPixel(GetParam().Left, 165), Magenta);
+    EXPECT_EQ(GetPixel(GetParam().Left, 190), Magenta);
+    EXPECT_NE(GetPixel(GetParam().Left, 164), Magenta);
+    EXPECT_NE(GetPixel(GetParam().Left, 191), Magenta);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, ResultsBars,
+    ::testing::Values(BarCase{1234567, 125, 146}, // length 41
+                      BarCase{600000, 125, 125},  // length 20: a bar one column wide
+                      // An empty slot: corners (125, top) and (105, bottom).
+                      BarCase{0, 105, 125}, BarCase{14880000, 125, 601}, // past the border
+                      // A 16-bit coordinate would wrap; the bar runs off the screen instead.
+                      BarCase{2000000000, 125, 639}),
+    [](const ::testing::TestParamInfo<BarCase>& info) {
+        return "Figure" + std::to_string(info.param.Figure);
+    });
+
+TEST_F(DoorTest, ResultsDoorClosesOnlyWithSpace) {
+    App.DoorMode = "FDD";
+    headless::PushKeys(std::string("ab\r\x1b\0H q", 8));
+    ShowResultsDoor();
+    EXPECT_EQ(headless::PendingKeys(), 1u); // the 'q' after the Space is left
+    headless::PushKeys("xyz\r");
+    headless::SetIdlePollLimit(200);
+    EXPECT_THROW(ShowResultsDoor(), headless::ScriptExhausted);
+}
+
+// --- Dispatch ---
+
+struct DispatchCase {
+    const char* Test;
+    const char* Device;
+    bool Sequential, Random; // which slots the run writes
+};
+
+class Dispatch : public DoorTest, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(Dispatch, RunsTheNamedTestsAndAlwaysOpensTheResultsDoor) {
+    App.DoorMode = GetParam().Device;
+    headless::PushKey(' ');
+    RunTest(GetParam().Test, GetParam().Device);
+    EXPECT_EQ(GetPixel(300, 110), Blue);
+    EXPECT_EQ(headless::PendingKeys(), 0u);
+    for (int slot = 1; slot <= 3; ++slot)
+        EXPECT_EQ(App.SeqResults[slot] != Untouched[slot], GetParam().Sequential) << slot;
+    EXPECT_EQ(App.RandResult != UntouchedRandom, GetParam().Random);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Dispatch,
+    ::testing::Values(DispatchCase{"seq", "FDD", true, false},
+                      DispatchCase{"ran", "FDD", false, true},
+                      DispatchCase{"full", "FDD", true, true},
+                      DispatchCase{"full", "HDD", true, true},
+                      DispatchCase{"Full", "FDD", false, false},
+                      DispatchCase{"full", "fdd", false, false}),
+    [](const ::testing::TestParamInfo<DispatchCase>& info) {
+        return std::string(info.param.Test) + "_" + info.param.Device;
+    });
+
+TEST_F(DoorTest, FullHardDiskTestLeavesTheFileIn16KBlocks) {
+    App.HddBlocks = 3;
+    headless::PushKey(' ');
+    RunTest("full", "HDD");
+    EXPECT_EQ(fs::file_size(root / "c" / "testfile.tmp"), 3u * 16384);
+}
+
+TEST_F(DoorTest, TheSpaceThatAbandonsACdSearchClosesTheResultsDoor) {
+    App.DoorMode = "CD";
+    std::ofstream(root / "d" / "small.dat") << "small";
+    headless::SetPollHook([] {
+        if (headless::PollCount() == 300)
+            headless::PushKey(' ');
+    });
+    RunTest("full", "CD");
+    headless::SetPollHook(nullptr);
+    EXPECT_EQ(GetPixel(300, 110), Blue);
+    EXPECT_EQ(headless::PendingKeys(), 0u);
+    for (int slot = 1; slot <= 3; ++slot)
+        EXPECT_EQ(App.SeqResults[slot], Untouched[slot]);
+    EXPECT_EQ(App.RandResult, UntouchedRandom);
+}
+
+// --- A failing test: the error panel, and the program goes on ---
+
+struct FaultCase {
+    const char* Name;
+    const char* Test;
+    const char* Device;
+    std::function<void(const fs::path& root)> Arrange;
+    uint16_t Code;
+    const char* Plain;
+    bool SlotsChanged[5]; // [1..3] SeqResults, [4] RandResult
+};
+
+class FailingTest : public DoorTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FailingTest, ShowsThePanelThenTheResultsDoor) {
+    const FaultCase& c = GetParam();
+    App.DoorMode = c.Device;
+    App.HddBlocks = 3;
+    c.Arrange(root);
+    const uint32_t heapBefore = HeapUsed();
+    uint8_t* const startBlock = App.IoBuffer;
+    const int descriptorsBefore = OpenDescriptors();
+
+    bool panelSeen = false;
+    std::string out;
+    headless::SetPollHook([&] {
+        // The panel is up once its title strip is blue and its body light grey.
+        if (panelSeen || GetPixel(ErrorPanelRight - 10, ErrorPanelTop + 12) != Blue ||
+            GetPixel(ErrorPanelRight - 10, ErrorPanelBottom - 10) != LightGray)
+            return;
+        panelSeen = true;
+        std::fflush(stdout);
+        out = ::testing::internal::GetCapturedStdout(); // the report came out before the panel
+        SavePicture(std::string("error_panel_") + c.Name);
+        EXPECT_EQ(GetPixel(ErrorPanelLeft, ErrorPanelTop + 60), Blue); // double frame
+        EXPECT_EQ(GetPixel(ErrorPanelLeft + 1, ErrorPanelTop + 60), Blue);
+        EXPECT_EQ(GetPixel(ErrorPanelLeft + 2, ErrorPanelTop + 60), LightGray);
+        EXPECT_EQ(GetPixel(ErrorPanelRight, ErrorPanelBottom), Blue);
+        EXPECT_EQ(GetPixel(ErrorPanelLeft + 200, ErrorPanelStripBottom + 1), LightGray);
+        ExpectTextAt(ErrorPanelLeft + 3, ErrorPanelTop + 3, "DISK ERROR", Yellow, SansSerifFont);
+        ExpectTextAt(ErrorPanelLeft + 20, ErrorPanelTop + 36, out.substr(0, out.find('\r')),
+                     Black, SansSerifFont);
+        ExpectTextAt(ErrorPanelLeft + 20, ErrorPanelTop + 62, c.Plain, Red, SansSerifFont);
+        ExpectTextAt(ErrorPanelLeft + 20, ErrorPanelTop + 96, "Press any key to continue...", Blue,
+                     SansSerifFont);
+        headless::PushKeys("k ");
+    });
+    ::testing::internal::CaptureStdout();
+    RunTest(c.Test, c.Device);
+    headless::SetPollHook(nullptr);
+    if (!panelSeen)
+        out = ::testing::internal::GetCapturedStdout();
+
+    ASSERT_TRUE(panelSeen) << out;
+    char code[8];
+    std::snprintf(code, sizeof code, "%03u", unsigned(c.Code));
+    const std::regex report(std::string("Runtime error ") + code +
+                            " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+    EXPECT_TRUE(std::regex_match(out, report)) << out;
+    EXPECT_EQ(GetPixel(300, 110), Blue) << "the results door opened";
+    EXPECT_EQ(headless::PendingKeys(), 0u) << "the panel read its key, the door its Space";
+    EXPECT_EQ(HeapUsed(), heapBefore);
+    EXPECT_EQ(App.IoBuffer, startBlock);
+    EXPECT_EQ(OpenDescriptors(), descriptorsBefore) << "the test's file is closed";
+    for (int slot = 1; slot <= 3; ++slot)
+        EXPECT_EQ(App.SeqResults[slot] != Untouched[slot], c.SlotsChanged[slot]) << slot;
+    EXPECT_EQ(App.RandResult != UntouchedRandom, c.SlotsChanged[4]);
+}
+
+void NoDrive(const fs::path&) { SetDrive('a', ""); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailingTest,
+    ::testing::Values(
+        FaultCase{"FloppyNotReady", "full", "FDD", NoDrive, 152, "Drive A: is not ready",
+                  {false, false, false, false, false}},
+        FaultCase{"FloppyWriteProtected", "ran", "FDD",
+                  [](const fs::path&) { PlanFileFault(FileOperation::Open, 1, EROFS); }, 150,
+                  "Disk is write-protected", {false, false, false, false, false}},
+        // A read fails after the write phase: its figure stands, the read figures do not.
+        FaultCase{"FloppyReadFails", "full", "FDD",
+                  [](const fs::path&) { PlanFileFault(FileOperation::Read, 5, EIO); }, 154,
+                  "Data error on the disk", {false, false, false, true, false}},
+        FaultCase{"HddAccessDenied", "seq", "HDD",
+                  [](const fs::path&) { PlanFileFault(FileOperation::Open, 1, EACCES); }, 5,
+                  "Access denied", {false, false, false, false, false}},
+        // A write that moves fewer bytes than asked: the device is full; the random test of
+        // the full run is not run.
+        FaultCase{"HddShortWrite", "full", "HDD",
+                  [](const fs::path&) { PlanShortWrite(2, 1000); }, 101, "Disk full",
+                  {false, false, false, false, false}},
+        FaultCase{"HddNoSpace", "ran", "HDD",
+                  [](const fs::path&) { PlanFileFault(FileOperation::Write, 3, ENOSPC); }, 101,
+                  "Disk full", {false, false, false, false, false}},
+        FaultCase{"HddLetterNotADrive", "seq", "HDD", [](const fs::path&) { App.HddLetter = '1'; },
+                  15, "Invalid drive", {false, false, false, false, false}},
+        FaultCase{"CdNotReady", "full", "CD",
+                  [](const fs::path& root) {
+                      std::ofstream(root / "d" / "disc.img").close();
+                      fs::resize_file(root / "d" / "disc.img", 3 << 20);
+                      PlanFileFault(FileOperation::Open, 1, ENOMEDIUM);
+                  },
+                  152, "Drive D: is not ready", {false, false, false, false, false}}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.Name; });
+
+TEST_F(DoorTest, ReadOnlyTestFileIsAccessDenied) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes read-only files; the planned EACCES case covers the panel";
+    const fs::path file = root / "c" / "testfile.tmp";
+    std::ofstream(file).close();
+    fs::permissions(file, fs::perms::owner_read);
+    headless::PushKeys("k ");
+    ::testing::internal::CaptureStdout();
+    RunTest("seq", "HDD");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Runtime error 005 at ", 0), 0u) << out;
+    EXPECT_EQ(GetPixel(300, 110), Blue);
+}
+
+} // namespace
