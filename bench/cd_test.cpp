@@ -23,7 +23,7 @@ std::string CdRoot() { return std::string(1, App.CdLetter) + ":\\"; }
 
 } // namespace
 
-bool FindLargeCdFile(SearchRec& found) {
+bool FindLargeCdFile(SearchRec &found) {
     OutTextXY(DoorX(210), DoorY(40), "Looking for file >2MB in " + CdRoot());
     FindFirst(CdRoot() + "*.*", Archive, found);
     if (DosError != 0) {

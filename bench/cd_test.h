@@ -11,7 +11,7 @@ constexpr int32_t LargeFileSize = 2097152;
 
 // Looks for the file; true with its entry in found. False when a key abandoned the search (the
 // key stays pending) or when the search found no file at all (drive not ready, empty root).
-bool FindLargeCdFile(SearchRec& found);
+bool FindLargeCdFile(SearchRec &found);
 // Reads 1000 blocks of blockSize bytes from byte 1 on, timed: the time stays in LastElapsed.
 void CdReadBlocks(uint16_t blockSize, std::string_view path);
 

@@ -53,7 +53,7 @@ void RunTest(std::string_view testName, std::string_view device) {
             SequentialTests(device);
             RandomTests(device);
         }
-    } catch (const RunTimeError& error) {
+    } catch (const RunTimeError &error) {
         // The failing test has closed its file and given its block back while unwinding; the
         // rest of a full test is not run.
         ShowErrorPanel(error, DriveOf(device));

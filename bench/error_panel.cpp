@@ -7,7 +7,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 
-void ShowErrorPanel(const RunTimeError& error, char driveLetter) {
+void ShowErrorPanel(const RunTimeError &error, char driveLetter) {
     const std::string report = error.Report();
     std::fputs((report + "\r\n").c_str(), stdout);
     std::fflush(stdout);

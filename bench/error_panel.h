@@ -14,4 +14,4 @@ constexpr int16_t ErrorPanelStripBottom = ErrorPanelTop + 24;
 
 // Writes the report to standard output (with CR LF), draws the panel with the report, a plain
 // line about the error on driveLetter's drive and a prompt, and reads one key.
-void ShowErrorPanel(const RunTimeError& error, char driveLetter);
+void ShowErrorPanel(const RunTimeError &error, char driveLetter);

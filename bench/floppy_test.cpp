@@ -22,7 +22,7 @@ int16_t DoorX(int16_t offset) { return int16_t(App.DoorRect.X + offset); }
 int16_t DoorY(int16_t offset) { return int16_t(App.DoorRect.Y + offset); }
 
 // Creates the test file and writes its 128 blocks from byte 1 on; byte 0 is never written.
-void PrepareTestFile(File& file, std::string_view fileName) {
+void PrepareTestFile(File &file, std::string_view fileName) {
     Assign(file, fileName);
     Rewrite(file, 1);
     Seek(file, 1);
@@ -30,7 +30,7 @@ void PrepareTestFile(File& file, std::string_view fileName) {
     OutTextXY(DoorX(185), DoorY(40), " Let's prepare test file on the diskette");
 }
 
-void WriteFloppyBlocks(File& file, uint16_t count) {
+void WriteFloppyBlocks(File &file, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i)
         WriteAll(file, App.IoBuffer, FloppyBlock);
 }

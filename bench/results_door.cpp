@@ -23,8 +23,8 @@ const DeviceLabels Labels[] = {
 };
 const DeviceLabels NoLabels{};
 
-const DeviceLabels& LabelsFor(std::string_view mode) {
-    for (const DeviceLabels& labels : Labels)
+const DeviceLabels &LabelsFor(std::string_view mode) {
+    for (const DeviceLabels &labels : Labels)
         if (labels.Device == mode)
             return labels;
     return NoLabels;
@@ -45,7 +45,7 @@ int16_t BarRight(int32_t length) {
 } // namespace
 
 void ShowResultsDoor() {
-    const DeviceLabels& labels = LabelsFor(App.DoorMode.View());
+    const DeviceLabels &labels = LabelsFor(App.DoorMode.View());
     SetFillStyle(SolidFill, LightGray);
     Bar(20, 100, 600, 400);
     SetColor(Blue);

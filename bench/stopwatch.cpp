@@ -9,7 +9,7 @@ Real StartSeconds;
 Real StopSeconds;
 Real LastElapsed;
 
-long double SecondsOf(const ClockReading& reading) {
+long double SecondsOf(const ClockReading &reading) {
     // 32-bit: the largest value, 86 399, does not fit 16 bits.
     const uint32_t whole =
         uint32_t(reading.Hour) * 3600u + uint32_t(reading.Minute) * 60u + reading.Second;

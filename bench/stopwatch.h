@@ -21,7 +21,7 @@ constexpr long double ClockStep = 0.01L;
 constexpr long double SecondsPerDay = 86400.0L;
 
 // Seconds since midnight of a reading.
-long double SecondsOf(const ClockReading& reading);
+long double SecondsOf(const ClockReading &reading);
 
 void StartStopwatch();
 // Seconds since the last start. A phase the clock did not see move counts one clock step, so

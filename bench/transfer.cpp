@@ -6,7 +6,7 @@
 #include "shell/app_state.h"
 
 TransferBlock::TransferBlock(Where where)
-    : previous_(App.IoBuffer), block_(static_cast<uint8_t*>(GetMem(IoBlockSize, where))) {
+    : previous_(App.IoBuffer), block_(static_cast<uint8_t *>(GetMem(IoBlockSize, where))) {
     App.IoBuffer = block_;
 }
 
@@ -25,12 +25,12 @@ OpenFileGuard::~OpenFileGuard() {
         return;
     try {
         Close(file_);
-    } catch (const RunTimeError&) {
+    } catch (const RunTimeError &) {
         // Only while a failure unwinds the test: that first error is the one reported.
     }
 }
 
-void WriteAll(File& file, const void* buffer, uint16_t count, Where where) {
+void WriteAll(File &file, const void *buffer, uint16_t count, Where where) {
     uint16_t result = 0;
     BlockWrite(file, buffer, count, result, where);
     if (result < count)
@@ -41,7 +41,7 @@ int32_t DrawRecord(int32_t range) {
     return range > 0 ? static_cast<int32_t>(Random(static_cast<uint32_t>(range))) : 0;
 }
 
-void ReadRandomRecords(File& file, int32_t range) {
+void ReadRandomRecords(File &file, int32_t range) {
     int32_t a, b, c, d;
     for (uint16_t pass = 0; pass < RandomPasses; ++pass) {
         Seek(file, DrawRecord(range));

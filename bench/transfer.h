@@ -12,38 +12,38 @@ class TransferBlock {
 public:
     TransferBlock(Where where = Where::current());
     ~TransferBlock();
-    TransferBlock(const TransferBlock&) = delete;
-    TransferBlock& operator=(const TransferBlock&) = delete;
+    TransferBlock(const TransferBlock &) = delete;
+    TransferBlock &operator=(const TransferBlock &) = delete;
     // Gives the block back now, where the test's own steps do.
     void Release();
 
 private:
-    uint8_t* previous_;
-    uint8_t* block_;
+    uint8_t *previous_;
+    uint8_t *block_;
 };
 
 // Closes the file if a failure leaves it open; a regular close happens in the test itself.
 class OpenFileGuard {
 public:
-    explicit OpenFileGuard(File& file) : file_(file) {}
+    explicit OpenFileGuard(File &file) : file_(file) {}
     ~OpenFileGuard();
-    OpenFileGuard(const OpenFileGuard&) = delete;
-    OpenFileGuard& operator=(const OpenFileGuard&) = delete;
+    OpenFileGuard(const OpenFileGuard &) = delete;
+    OpenFileGuard &operator=(const OpenFileGuard &) = delete;
 
 private:
-    File& file_;
+    File &file_;
 };
 
 // BlockWrite of count records that must all be moved: a short write (the device is full) is
 // run-time error 101, so it never counts into a figure.
-void WriteAll(File& file, const void* buffer, uint16_t count, Where where = Where::current());
+void WriteAll(File &file, const void *buffer, uint16_t count, Where where = Where::current());
 
 // A record number from 0 to range - 1; record 0 when the range is empty or negative (a file too
 // small for the test's margin), without drawing.
 int32_t DrawRecord(int32_t range);
 
 // 1024 passes of a seek to a random record in 0 to range - 1 and a read of four 4-byte records.
-void ReadRandomRecords(File& file, int32_t range);
+void ReadRandomRecords(File &file, int32_t range);
 
 constexpr uint16_t RandomPasses = 1024;
 constexpr int32_t RandomBytes = RandomPasses * 16;

@@ -7,9 +7,9 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 #include "bench/cd_test.h"
 #include "bench/floppy_test.h"
@@ -39,9 +39,9 @@ std::string Lower(std::string text) {
 }
 
 // The files of a directory by lower-case name, with their sizes.
-std::map<std::string, uintmax_t> Listing(const fs::path& directory) {
+std::map<std::string, uintmax_t> Listing(const fs::path &directory) {
     std::map<std::string, uintmax_t> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+    for (const fs::directory_entry &entry : fs::directory_iterator(directory))
         files[Lower(entry.path().filename().string())] =
             entry.is_regular_file() ? entry.file_size() : 0;
     return files;
@@ -65,7 +65,7 @@ Box InkBox(uint16_t colour, int x1, int y1, int x2, int y2) {
 
 // A progress line in the 8 x 8 font: its ink lies in the text's cells, from the first
 // non-blank cell to the last.
-void ExpectLineAt(int x, int y, const std::string& text, uint16_t colour) {
+void ExpectLineAt(int x, int y, const std::string &text, uint16_t colour) {
     const int first = int(text.find_first_not_of(' '));
     const int last = int(text.find_last_not_of(' '));
     const Box box = InkBox(colour, 0, y - 4, ScreenWidth - 1, y + 11);
@@ -115,23 +115,23 @@ protected:
         SetDrive(letter, directory.string());
         return directory;
     }
-    static void MakeFile(const fs::path& path, uintmax_t size) {
+    static void MakeFile(const fs::path &path, uintmax_t size) {
         { std::ofstream create(path); }
         fs::resize_file(path, size); // sparse: a large CD file costs no disk
     }
 
     fs::path root, floppy, hdd, cd;
-    uint8_t* startBlock = nullptr;
+    uint8_t *startBlock = nullptr;
     uint32_t heapBefore = 0;
 };
 
 // --- Floppy ---
 
 struct FloppyCase {
-    const char* Name;
-    uint32_t Step;       // hundredths per phase
-    int32_t Sequential;  // Round(131 072 / t)
-    int32_t Random;      // Round(512 / t)
+    const char *Name;
+    uint32_t Step;      // hundredths per phase
+    int32_t Sequential; // Round(131 072 / t)
+    int32_t Random;     // Round(512 / t)
 };
 
 class FloppyFigures : public DeviceTest, public ::testing::WithParamInterface<FloppyCase> {};
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FloppyCase{"TwoAndAQuarter", 225, 58254, 228},     // 58 254.2, 227.6
                       // A phase the clock did not see: one step, a lower bound.
                       FloppyCase{"StillClock", 0, 13107200, 51200}),
-    [](const ::testing::TestParamInfo<FloppyCase>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<FloppyCase> &info) { return info.param.Name; });
 
 TEST_F(DeviceTest, FloppySequentialReadsRecordsZeroTo32767InPairs) {
     // 16 384 reads of two records: a fault planned for read 16 385 never strikes, one for read
@@ -218,8 +218,7 @@ TEST_P(HddFigures, SequentialTestWritesTheFileAndItsThreeFigures) {
     EXPECT_EQ(App.SeqResults[3], GetParam().Write);
     EXPECT_EQ(App.RandResult, UntouchedRandom);
     ExpectLineAt(App.DoorRect.X + 200, App.DoorRect.Y + 40, "c:\\testfile.tmp", Yellow);
-    ExpectLineAt(App.DoorRect.X + 200, App.DoorRect.Y + 70, "...Testing Hard Disk c",
-                 Yellow);
+    ExpectLineAt(App.DoorRect.X + 200, App.DoorRect.Y + 70, "...Testing Hard Disk c", Yellow);
 }
 
 TEST_P(HddFigures, RandomTestRewritesTheFileIn16KBlocks) {
@@ -240,12 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
         HddCase{100, 2912666, 1456355, 2912667, 7282},
         HddCase{101, 2912666, 1456355, 2941793, 7282},
         // Shorter files: the figure divides what the reads delivered (from byte 1 on).
-        HddCase{51, 1485459, 1456355, 1485460, 7282},
-        HddCase{50, 1456332, 1456332, 1456333, 7282},
+        HddCase{51, 1485459, 1456355, 1485460, 7282}, HddCase{50, 1456332, 1456332, 1456333, 7282},
         HddCase{1, 29126, 29126, 29127, 7282},
         // Nothing written, nothing read: every figure "Not tested", no division by zero.
         HddCase{0, 0, 0, 0, 0}),
-    [](const ::testing::TestParamInfo<HddCase>& info) {
+    [](const ::testing::TestParamInfo<HddCase> &info) {
         return "Blocks" + std::to_string(info.param.Blocks);
     });
 
@@ -305,12 +303,12 @@ TEST_F(DeviceTest, CdSearchTakesTheFirstPlainFileOf2MBInNameOrder) {
     EXPECT_EQ(found.Size, LargeFileSize);
     ExpectLineAt(App.DoorRect.X + 210, App.DoorRect.Y + 40, "Looking for file >2MB in d:\\",
                  Yellow);
-    ExpectLineAt(App.DoorRect.X + 210, App.DoorRect.Y + 70, "Found file " + found.Name + " ...Testing...",
-                 White);
+    ExpectLineAt(App.DoorRect.X + 210, App.DoorRect.Y + 70,
+                 "Found file " + found.Name + " ...Testing...", White);
 }
 
 struct CdCase {
-    const char* Name;
+    const char *Name;
     uintmax_t Size;
     int32_t Sequential; // Trunc(bytes / 4.5): the phase and the close after it, two clock steps
 };
@@ -337,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Beyond the transfer block: 1000 blocks of 65 535, 65 535 000 bytes.
                       CdCase{"SeventyMillion", 70000000, 14563333},
                       CdCase{"TwoGigabytes", (uintmax_t(1) << 31) + 5, 14563333}),
-    [](const ::testing::TestParamInfo<CdCase>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<CdCase> &info) { return info.param.Name; });
 
 TEST_F(DeviceTest, CdRandomTestReadsTheFoundFile) {
     MakeFile(cd / "disc.img", LargeFileSize);
@@ -375,8 +373,7 @@ TEST_F(DeviceTest, CdSearchThatFindsNothingSaysSoAndAbandons) {
             SetDrive('d', "");
         CdSequentialTest();
         CdRandomTest();
-        ExpectLineAt(App.DoorRect.X + 210, App.DoorRect.Y + 70, "Drive not ready or no files",
-                     Red);
+        ExpectLineAt(App.DoorRect.X + 210, App.DoorRect.Y + 70, "Drive not ready or no files", Red);
         for (int slot = 1; slot <= 3; ++slot)
             EXPECT_EQ(App.SeqResults[slot], Untouched[slot]);
         EXPECT_EQ(App.RandResult, UntouchedRandom);

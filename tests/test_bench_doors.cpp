@@ -62,8 +62,8 @@ void ExpectTextAt(int16_t x, int16_t y, std::string_view text, uint16_t colour, 
     EXPECT_EQ(differing, 0) << "'" << text << "' at (" << x << ", " << y << ")";
 }
 
-void SavePicture(const std::string& name) {
-    if (const char* directory = std::getenv("KORVENA_PICTURES"))
+void SavePicture(const std::string &name) {
+    if (const char *directory = std::getenv("KORVENA_PICTURES"))
         SaveFramebufferPng(std::string(directory) + "/" + name + ".png");
 }
 
@@ -104,8 +104,8 @@ TEST_F(DoorTest, ResultsDoorFrameAndRowsLieWhereTheyAreDrawn) {
     headless::PushKey(' ');
     ShowResultsDoor();
     SavePicture("results_door");
-    EXPECT_EQ(GetPixel(300, 110), Blue);      // title band
-    EXPECT_EQ(GetPixel(20, 300), Blue);       // frame
+    EXPECT_EQ(GetPixel(300, 110), Blue); // title band
+    EXPECT_EQ(GetPixel(20, 300), Blue);  // frame
     EXPECT_EQ(GetPixel(600, 380), Blue);
     EXPECT_EQ(GetPixel(400, 380), LightGray); // body
     EXPECT_EQ(GetPixel(19, 300), Black);
@@ -120,8 +120,8 @@ TEST_F(DoorTest, ResultsDoorFrameAndRowsLieWhereTheyAreDrawn) {
 }
 
 struct LabelCase {
-    const char* Mode;
-    const char* Rows[4];
+    const char *Mode;
+    const char *Rows[4];
 };
 
 class ResultsLabels : public DoorTest, public ::testing::WithParamInterface<LabelCase> {};
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LabelCase{"FDD", {"1K Seq.Read", "NO test", "1K Seq.Write", "Rand. Read"}},
                       LabelCase{"CD", {"Seq.Read", "No test", "No test", "Rand. Read"}},
                       LabelCase{"main", {"", "", "", ""}}),
-    [](const ::testing::TestParamInfo<LabelCase>& info) { return info.param.Mode; });
+    [](const ::testing::TestParamInfo<LabelCase> &info) { return info.param.Mode; });
 
 TEST_F(DoorTest, FigureTextsShowBytesPerSecondOrNotTested) {
     App.DoorMode = "CD";
@@ -159,7 +159,7 @@ TEST_F(DoorTest, FigureTextsShowBytesPerSecondOrNotTested) {
     App.RandResult = INT32_MIN;
     headless::PushKey(' ');
     ShowResultsDoor();
-    const char* texts[4] = {"Not tested", "1234567 bytes/sec", "-5 bytes/sec",
+    const char *texts[4] = {"Not tested", "1234567 bytes/sec", "-5 bytes/sec",
                             "-2147483648 bytes/se"}; // cut to 20 characters
     for (int row = 1; row <= 4; ++row)
         ExpectTextAt(126, RowY(row, 127), texts[row - 1], Yellow, DefaultFont);
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{0, 105, 125}, BarCase{14880000, 125, 601}, // past the border
                       // A 16-bit coordinate would wrap; the bar runs off the screen instead.
                       BarCase{2000000000, 125, 639}),
-    [](const ::testing::TestParamInfo<BarCase>& info) {
+    [](const ::testing::TestParamInfo<BarCase> &info) {
         return "Figure" + std::to_string(info.param.Figure);
     });
 
@@ -213,8 +213,8 @@ TEST_F(DoorTest, ResultsDoorClosesOnlyWithSpace) {
 // --- Dispatch ---
 
 struct DispatchCase {
-    const char* Test;
-    const char* Device;
+    const char *Test;
+    const char *Device;
     bool Sequential, Random; // which slots the run writes
 };
 
@@ -231,17 +231,16 @@ TEST_P(Dispatch, RunsTheNamedTestsAndAlwaysOpensTheResultsDoor) {
     EXPECT_EQ(App.RandResult != UntouchedRandom, GetParam().Random);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, Dispatch,
-    ::testing::Values(DispatchCase{"seq", "FDD", true, false},
-                      DispatchCase{"ran", "FDD", false, true},
-                      DispatchCase{"full", "FDD", true, true},
-                      DispatchCase{"full", "HDD", true, true},
-                      DispatchCase{"Full", "FDD", false, false},
-                      DispatchCase{"full", "fdd", false, false}),
-    [](const ::testing::TestParamInfo<DispatchCase>& info) {
-        return std::string(info.param.Test) + "_" + info.param.Device;
-    });
+INSTANTIATE_TEST_SUITE_P(Names, Dispatch,
+                         ::testing::Values(DispatchCase{"seq", "FDD", true, false},
+                                           DispatchCase{"ran", "FDD", false, true},
+                                           DispatchCase{"full", "FDD", true, true},
+                                           DispatchCase{"full", "HDD", true, true},
+                                           DispatchCase{"Full", "FDD", false, false},
+                                           DispatchCase{"full", "fdd", false, false}),
+                         [](const ::testing::TestParamInfo<DispatchCase> &info) {
+                             return std::string(info.param.Test) + "_" + info.param.Device;
+                         });
 
 TEST_F(DoorTest, FullHardDiskTestLeavesTheFileIn16KBlocks) {
     App.HddBlocks = 3;
@@ -269,24 +268,24 @@ TEST_F(DoorTest, TheSpaceThatAbandonsACdSearchClosesTheResultsDoor) {
 // --- A failing test: the error panel, and the program goes on ---
 
 struct FaultCase {
-    const char* Name;
-    const char* Test;
-    const char* Device;
-    std::function<void(const fs::path& root)> Arrange;
+    const char *Name;
+    const char *Test;
+    const char *Device;
+    std::function<void(const fs::path &root)> Arrange;
     uint16_t Code;
-    const char* Plain;
+    const char *Plain;
     bool SlotsChanged[5]; // [1..3] SeqResults, [4] RandResult
 };
 
 class FailingTest : public DoorTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FailingTest, ShowsThePanelThenTheResultsDoor) {
-    const FaultCase& c = GetParam();
+    const FaultCase &c = GetParam();
     App.DoorMode = c.Device;
     App.HddBlocks = 3;
     c.Arrange(root);
     const uint32_t heapBefore = HeapUsed();
-    uint8_t* const startBlock = App.IoBuffer;
+    uint8_t *const startBlock = App.IoBuffer;
     const int descriptorsBefore = OpenDescriptors();
 
     bool panelSeen = false;
@@ -306,8 +305,8 @@ TEST_P(FailingTest, ShowsThePanelThenTheResultsDoor) {
         EXPECT_EQ(GetPixel(ErrorPanelRight, ErrorPanelBottom), Blue);
         EXPECT_EQ(GetPixel(ErrorPanelLeft + 200, ErrorPanelStripBottom + 1), LightGray);
         ExpectTextAt(ErrorPanelLeft + 3, ErrorPanelTop + 3, "DISK ERROR", Yellow, SansSerifFont);
-        ExpectTextAt(ErrorPanelLeft + 20, ErrorPanelTop + 36, out.substr(0, out.find('\r')),
-                     Black, SansSerifFont);
+        ExpectTextAt(ErrorPanelLeft + 20, ErrorPanelTop + 36, out.substr(0, out.find('\r')), Black,
+                     SansSerifFont);
         ExpectTextAt(ErrorPanelLeft + 20, ErrorPanelTop + 62, c.Plain, Red, SansSerifFont);
         ExpectTextAt(ErrorPanelLeft + 20, ErrorPanelTop + 96, "Press any key to continue...", Blue,
                      SansSerifFont);
@@ -335,41 +334,75 @@ TEST_P(FailingTest, ShowsThePanelThenTheResultsDoor) {
     EXPECT_EQ(App.RandResult != UntouchedRandom, c.SlotsChanged[4]);
 }
 
-void NoDrive(const fs::path&) { SetDrive('a', ""); }
+void NoDrive(const fs::path &) { SetDrive('a', ""); }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailingTest,
     ::testing::Values(
-        FaultCase{"FloppyNotReady", "full", "FDD", NoDrive, 152, "Drive A: is not ready",
+        FaultCase{"FloppyNotReady",
+                  "full",
+                  "FDD",
+                  NoDrive,
+                  152,
+                  "Drive A: is not ready",
                   {false, false, false, false, false}},
-        FaultCase{"FloppyWriteProtected", "ran", "FDD",
-                  [](const fs::path&) { PlanFileFault(FileOperation::Open, 1, EROFS); }, 150,
-                  "Disk is write-protected", {false, false, false, false, false}},
+        FaultCase{"FloppyWriteProtected",
+                  "ran",
+                  "FDD",
+                  [](const fs::path &) { PlanFileFault(FileOperation::Open, 1, EROFS); },
+                  150,
+                  "Disk is write-protected",
+                  {false, false, false, false, false}},
         // A read fails after the write phase: its figure stands, the read figures do not.
-        FaultCase{"FloppyReadFails", "full", "FDD",
-                  [](const fs::path&) { PlanFileFault(FileOperation::Read, 5, EIO); }, 154,
-                  "Data error on the disk", {false, false, false, true, false}},
-        FaultCase{"HddAccessDenied", "seq", "HDD",
-                  [](const fs::path&) { PlanFileFault(FileOperation::Open, 1, EACCES); }, 5,
-                  "Access denied", {false, false, false, false, false}},
+        FaultCase{"FloppyReadFails",
+                  "full",
+                  "FDD",
+                  [](const fs::path &) { PlanFileFault(FileOperation::Read, 5, EIO); },
+                  154,
+                  "Data error on the disk",
+                  {false, false, false, true, false}},
+        FaultCase{"HddAccessDenied",
+                  "seq",
+                  "HDD",
+                  [](const fs::path &) { PlanFileFault(FileOperation::Open, 1, EACCES); },
+                  5,
+                  "Access denied",
+                  {false, false, false, false, false}},
         // A write that moves fewer bytes than asked: the device is full; the random test of
         // the full run is not run.
-        FaultCase{"HddShortWrite", "full", "HDD",
-                  [](const fs::path&) { PlanShortWrite(2, 1000); }, 101, "Disk full",
+        FaultCase{"HddShortWrite",
+                  "full",
+                  "HDD",
+                  [](const fs::path &) { PlanShortWrite(2, 1000); },
+                  101,
+                  "Disk full",
                   {false, false, false, false, false}},
-        FaultCase{"HddNoSpace", "ran", "HDD",
-                  [](const fs::path&) { PlanFileFault(FileOperation::Write, 3, ENOSPC); }, 101,
-                  "Disk full", {false, false, false, false, false}},
-        FaultCase{"HddLetterNotADrive", "seq", "HDD", [](const fs::path&) { App.HddLetter = '1'; },
-                  15, "Invalid drive", {false, false, false, false, false}},
-        FaultCase{"CdNotReady", "full", "CD",
-                  [](const fs::path& root) {
+        FaultCase{"HddNoSpace",
+                  "ran",
+                  "HDD",
+                  [](const fs::path &) { PlanFileFault(FileOperation::Write, 3, ENOSPC); },
+                  101,
+                  "Disk full",
+                  {false, false, false, false, false}},
+        FaultCase{"HddLetterNotADrive",
+                  "seq",
+                  "HDD",
+                  [](const fs::path &) { App.HddLetter = '1'; },
+                  15,
+                  "Invalid drive",
+                  {false, false, false, false, false}},
+        FaultCase{"CdNotReady",
+                  "full",
+                  "CD",
+                  [](const fs::path &root) {
                       std::ofstream(root / "d" / "disc.img").close();
                       fs::resize_file(root / "d" / "disc.img", 3 << 20);
                       PlanFileFault(FileOperation::Open, 1, ENOMEDIUM);
                   },
-                  152, "Drive D: is not ready", {false, false, false, false, false}}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.Name; });
+                  152,
+                  "Drive D: is not ready",
+                  {false, false, false, false, false}}),
+    [](const ::testing::TestParamInfo<FaultCase> &info) { return info.param.Name; });
 
 TEST_F(DoorTest, ReadOnlyTestFileIsAccessDenied) {
     if (geteuid() == 0)

@@ -17,7 +17,7 @@ namespace {
 std::string directory;
 uint16_t blocks = 100;
 
-void PrintFigure(const char* label, int32_t figure, long double seconds) {
+void PrintFigure(const char *label, int32_t figure, long double seconds) {
     std::printf("%-10s | %12d bytes/sec | %9.3f s\n", label, figure, double(seconds));
 }
 
@@ -40,7 +40,7 @@ void Figures() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: %s DIR [BLOCKS]\n", argv[0]);
         return 2;
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     }
     directory = argv[1];
     if (argc == 3) {
-        char* end = nullptr;
+        char *end = nullptr;
         errno = 0;
         const unsigned long value = std::strtoul(argv[2], &end, 10);
         if (errno != 0 || end == argv[2] || *end != '\0' || value > 65535) {
