@@ -1,0 +1,207 @@
+// The graphics device: state, palette, mode, the clipped span and line primitives, and the simple
+// operations built on them.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/graphics_internal.h"
+
+namespace graphics {
+namespace {
+
+uint8_t framebuffer[ScreenHeight][ScreenWidth];
+Device device{framebuffer, 0, 0, 0, 0, 0, 0, 0, false, false};
+std::atomic<uint64_t> version{0};
+std::mutex framebufferMutex;
+
+// Standard VGA palette of the 16-colour modes, 0xRRGGBB.
+constexpr uint32_t VgaPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+constexpr Pattern EmptyPattern = {{0, 0, 0, 0, 0, 0, 0, 0}};
+constexpr Pattern Solid = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+// Light slashes: one-pixel lines rising to the right, four pixels apart.
+constexpr Pattern LightSlashes = {{0x11, 0x22, 0x44, 0x88, 0x11, 0x22, 0x44, 0x88}};
+
+void SetDefaults() {
+    device.Colour = White;
+    device.BkColour = Black;
+    device.FillPattern = SolidFill;
+    device.FillColour = White;
+    device.Font = DefaultFont;
+    device.Direction = HorizDir;
+    device.Size = 1;
+}
+
+} // namespace
+
+Device &TheDevice() { return device; }
+std::atomic<uint64_t> &Version() { return version; }
+const Pattern &SolidPattern() { return Solid; }
+
+const Pattern &FillStylePattern() {
+    switch (device.FillPattern) {
+    case 0:
+        return EmptyPattern;
+    case LtSlashFill:
+        return LightSlashes;
+    default: // only solid and light slashes are ever asked for
+        return Solid;
+    }
+}
+
+void FillSpan(int32_t y, int32_t xa, int32_t xb, const Pattern &pattern, uint8_t colour) {
+    if (uint32_t(y) >= uint32_t(ScreenHeight))
+        return;
+    if (xa > xb)
+        std::swap(xa, xb);
+    xa = std::max(xa, 0);
+    xb = std::min(xb, ScreenWidth - 1);
+    if (xa > xb)
+        return;
+    uint8_t *row = device.Pixels[y];
+    uint8_t bits = pattern.Rows[y & 7];
+    if (bits == 0xFF || bits == 0) {
+        std::memset(row + xa, bits ? colour : 0, std::size_t(xb - xa + 1));
+    } else {
+        for (int32_t x = xa; x <= xb; ++x)
+            row[x] = (bits >> (7 - (x & 7))) & 1 ? colour : 0;
+    }
+    device.Changed = true;
+}
+
+void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const Pattern &pattern,
+              uint8_t colour) {
+    int32_t top = std::max(std::min(y1, y2), 0);
+    int32_t bottom = std::min(std::max(y1, y2), ScreenHeight - 1);
+    for (int32_t y = top; y <= bottom; ++y)
+        FillSpan(y, x1, x2, pattern, colour);
+}
+
+// Bresenham in closed form: along the major axis from the end with the smaller coordinate, the
+// minor offset at step i is round(i * minor / major), ties away from the start. Starting from the
+// canonical end makes the pixels independent of argument order, and the closed form lets the
+// walk begin at the screen's edge, so far-off lines cost no more than on-screen ones.
+void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour) {
+    int64_t dx = std::llabs(int64_t(x2) - x1);
+    int64_t dy = std::llabs(int64_t(y2) - y1);
+    bool xMajor = dx >= dy;
+    if (xMajor ? x1 > x2 : y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    int64_t major = xMajor ? dx : dy;
+    int64_t minor = xMajor ? dy : dx;
+    int64_t a0 = xMajor ? x1 : y1;
+    int64_t b0 = xMajor ? y1 : x1;
+    int64_t minorStep = (xMajor ? y2 >= y1 : x2 >= x1) ? 1 : -1;
+    int64_t majorLimit = xMajor ? ScreenWidth : ScreenHeight;
+    int64_t minorLimit = xMajor ? ScreenHeight : ScreenWidth;
+    int64_t first = std::max<int64_t>(0, -a0);
+    int64_t last = std::min<int64_t>(major, majorLimit - 1 - a0);
+    if (major == 0) {
+        PlotPixel(x1, y1, colour);
+        return;
+    }
+    int64_t numerator = 2 * first * minor + major;
+    int64_t offset = numerator / (2 * major);
+    int64_t remainder = numerator % (2 * major);
+    for (int64_t i = first; i <= last; ++i) {
+        int64_t b = b0 + minorStep * offset;
+        if (minorStep > 0 ? b >= minorLimit : b < 0)
+            break; // gone past the screen for good
+        if (xMajor)
+            PlotPixel(int32_t(a0 + i), int32_t(b), colour);
+        else
+            PlotPixel(int32_t(b), int32_t(a0 + i), colour);
+        remainder += 2 * minor;
+        if (remainder >= 2 * major) {
+            ++offset;
+            remainder -= 2 * major;
+        }
+    }
+}
+
+} // namespace graphics
+
+using namespace graphics;
+
+void InitGraph(int16_t &driver, int16_t &mode, std::string_view) {
+    // The device is always there: VGA in its 640 x 480, 16-colour mode, from no file.
+    DrawScope scope;
+    driver = VGA;
+    mode = VGAHi;
+    SetDefaults();
+    FillRect(0, 0, ScreenWidth - 1, ScreenHeight - 1, EmptyPattern, 0);
+    device.ModeSet = true;
+}
+
+void ResetGraphics() {
+    DrawScope scope;
+    SetDefaults();
+    FillRect(0, 0, ScreenWidth - 1, ScreenHeight - 1, EmptyPattern, 0);
+    device.ModeSet = false;
+}
+
+bool GraphicsModeSet() { return device.ModeSet; }
+void SetColor(uint16_t colour) { device.Colour = colour; }
+uint16_t GetColor() { return device.Colour; }
+// The background is palette index 0, whose colour never changes; the number is kept for show.
+void SetBkColor(uint16_t colour) { device.BkColour = colour; }
+
+void SetFillStyle(uint16_t pattern, uint16_t colour) {
+    device.FillPattern = pattern;
+    device.FillColour = colour;
+}
+
+void SetTextStyle(uint16_t font, uint16_t direction, uint16_t size) {
+    device.Font = font;
+    device.Direction = direction;
+    device.Size = size;
+}
+
+void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    DrawScope scope;
+    DrawLine(x1, y1, x2, y2, Ink(device.Colour));
+}
+
+void Rectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    DrawScope scope;
+    uint8_t colour = Ink(device.Colour);
+    DrawLine(x1, y1, x2, y1, colour);
+    DrawLine(x2, y1, x2, y2, colour);
+    DrawLine(x2, y2, x1, y2, colour);
+    DrawLine(x1, y2, x1, y1, colour);
+}
+
+void Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    DrawScope scope;
+    FillRect(x1, y1, x2, y2, FillStylePattern(), Ink(device.FillColour));
+}
+
+// The program is the only writer of the framebuffer, so its own reads need no lock.
+uint16_t GetPixel(int16_t x, int16_t y) {
+    if (uint16_t(x) >= ScreenWidth || uint16_t(y) >= ScreenHeight)
+        return 0;
+    return device.Pixels[y][x];
+}
+
+void PutPixel(int16_t x, int16_t y, uint16_t colour) {
+    DrawScope scope;
+    PlotPixel(x, y, Ink(colour));
+}
+
+void ClearDevice() {
+    DrawScope scope;
+    FillRect(0, 0, ScreenWidth - 1, ScreenHeight - 1, EmptyPattern, 0);
+}
+
+// The viewport is always the whole screen.
+void ClearViewPort() { ClearDevice(); }
+
+const uint8_t *FramebufferPixels() { return &device.Pixels[0][0]; }
+std::mutex &FramebufferMutex() { return framebufferMutex; }
+uint64_t FramebufferVersion() { return version.load(std::memory_order_acquire); }
+uint32_t PaletteRgb(uint8_t index) { return VgaPalette[index & 15]; }

@@ -1,0 +1,109 @@
+// Circles, ellipses and the flood fill of the graphics device.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/graphics_internal.h"
+
+namespace graphics {
+namespace {
+
+// Half the width of row dy of an ellipse with radii rx, ry: the largest x with
+// (x / (rx + 1/2))^2 + (dy / (ry + 1/2))^2 <= 1, or -1 beyond the ellipse. The half-pixel margin
+// gives a circle of radius r the pixels of the classic midpoint circle.
+int32_t HalfWidth(int64_t dy, int64_t rx, int64_t ry) {
+    if (dy < -ry || dy > ry)
+        return -1;
+    __int128 a = 2 * rx + 1, b = 2 * ry + 1;
+    auto inside = [&](int64_t x) {
+        return 4 * (__int128(x) * x) * b * b + 4 * (__int128(dy) * dy) * a * a <= a * a * b * b;
+    };
+    double t = 2.0 * double(dy) / double(b);
+    auto w = int64_t((double(rx) + 0.5) * std::sqrt(std::max(0.0, 1.0 - t * t)));
+    while (inside(w + 1))
+        ++w;
+    while (w > 0 && !inside(w))
+        --w;
+    return int32_t(w);
+}
+
+// The outline is the part of the filled ellipse that touches the outside through a side (not a
+// corner): any 4-connected path from inside to outside crosses it, so a flood fill from inside
+// stays in, and the outline is one pixel thin.
+void DrawEllipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, bool fill) {
+    Device &device = TheDevice();
+    uint8_t ink = Ink(device.Colour);
+    int32_t top = std::max<int32_t>(cy - ry, 0);
+    int32_t bottom = std::min<int32_t>(cy + ry, ScreenHeight - 1);
+    for (int32_t y = top; y <= bottom; ++y) {
+        int64_t dy = y - cy;
+        int32_t w = HalfWidth(dy, rx, ry);
+        int32_t inner = std::min(HalfWidth(dy - 1, rx, ry), HalfWidth(dy + 1, rx, ry));
+        int32_t start = std::min(inner + 1, w);
+        FillSpan(y, cx - w, cx - start, SolidPattern(), ink);
+        FillSpan(y, cx + start, cx + w, SolidPattern(), ink);
+        if (fill && start > 0)
+            FillSpan(y, cx - start + 1, cx + start - 1, FillStylePattern(), Ink(device.FillColour));
+    }
+}
+
+} // namespace
+} // namespace graphics
+
+using namespace graphics;
+
+void Circle(int16_t x, int16_t y, uint16_t radius) {
+    DrawScope scope;
+    DrawEllipse(x, y, radius, radius, false);
+}
+
+void FillEllipse(int16_t x, int16_t y, uint16_t xRadius, uint16_t yRadius) {
+    DrawScope scope;
+    DrawEllipse(x, y, xRadius, yRadius, true);
+}
+
+// Scanline fill over the pixels 4-connected to the seed that are not of the border colour. The
+// region is judged on the colours before the fill: visited pixels are tracked apart from their
+// colour, so a fill colour equal to the border or a patterned fill cannot stop or loop it.
+void FloodFill(int16_t x, int16_t y, uint16_t border) {
+    if (uint16_t(x) >= ScreenWidth || uint16_t(y) >= ScreenHeight)
+        return;
+    DrawScope scope;
+    Device &device = TheDevice();
+    if (device.Pixels[y][x] == border)
+        return;
+    static std::vector<uint8_t> visited(ScreenWidth * ScreenHeight);
+    static std::vector<std::pair<int16_t, int16_t>> seeds;
+    std::fill(visited.begin(), visited.end(), 0);
+    seeds.clear();
+    auto open = [&](int32_t px, int32_t py) {
+        return !visited[py * ScreenWidth + px] && device.Pixels[py][px] != border;
+    };
+    const Pattern &pattern = FillStylePattern();
+    uint8_t ink = Ink(device.FillColour);
+    seeds.emplace_back(x, y);
+    while (!seeds.empty()) {
+        auto [sx, sy] = seeds.back();
+        seeds.pop_back();
+        if (!open(sx, sy))
+            continue;
+        int32_t left = sx, right = sx;
+        while (left > 0 && open(left - 1, sy))
+            --left;
+        while (right < ScreenWidth - 1 && open(right + 1, sy))
+            ++right;
+        std::fill_n(visited.begin() + sy * ScreenWidth + left, right - left + 1, 1);
+        FillSpan(sy, left, right, pattern, ink);
+        for (int32_t ny : {sy - 1, sy + 1}) {
+            if (ny < 0 || ny >= ScreenHeight)
+                continue;
+            bool inRun = false;
+            for (int32_t px = left; px <= right; ++px) {
+                bool isOpen = open(px, ny);
+                if (isOpen && !inRun)
+                    seeds.emplace_back(int16_t(px), int16_t(ny));
+                inRun = isOpen;
+            }
+        }
+    }
+}
