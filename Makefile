@@ -2,7 +2,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test sanitize clean
+.PHONY: all setup build run test sanitize fuzz install clean
+
+PREFIX ?= /usr/local
 
 all: build
 
@@ -29,5 +31,12 @@ sanitize: setup
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 900 -E '^e2e_'
 
+# Each libFuzzer target for 60 s from its committed seed corpus.
+fuzz: setup
+	bash fuzz/run.sh
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize
+	rm -rf $(BUILD_DIR) build-sanitize build-fuzz
