@@ -6,9 +6,9 @@
 #include "platform/run_error.h"
 
 // Where the panel lies: centred in the door's default area.
-constexpr int16_t ErrorPanelLeft = 132;
+constexpr int16_t ErrorPanelLeft = 102;
 constexpr int16_t ErrorPanelTop = 240;
-constexpr int16_t ErrorPanelRight = 492;
+constexpr int16_t ErrorPanelRight = 522;
 constexpr int16_t ErrorPanelBottom = 370;
 constexpr int16_t ErrorPanelStripBottom = ErrorPanelTop + 24;
 
