@@ -3,8 +3,11 @@
 // The program keeps its pointer on the screen only while it waits on the frame timer and takes it
 // off again before it draws anything else. A frame copied at a random moment would therefore
 // sometimes miss the pointer and it would flicker. So the program thread copies the frame itself
-// when it waits (a clock reading, a key test, IdleWait, Delay); the window copies it only when
-// the program has not waited for a while (a long disk test), so the picture stays live.
+// when it waits (clock readings, key tests, IdleWait, Delay), and only once it has polled twice
+// without drawing in between: a real wait polls again and again, while a single poll between two
+// drawings (a key test right after the pointer was taken off) shows a picture in passing. The
+// window copies the frame only when the program has not waited for a while (a long disk test),
+// so the picture stays live.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -29,6 +32,7 @@ struct ShownFrame {
     std::atomic<int64_t> LastWait = 0;       // steady-clock nanoseconds of the latest wait point
     uint64_t CapturedVersion = ~uint64_t(0); // framebuffer version last copied; under Mutex
     Clock::time_point LastCapture;           // under Mutex
+    uint64_t VersionAtLastWait = ~uint64_t(1); // program thread only
 };
 ShownFrame shown;
 
@@ -59,6 +63,11 @@ void WaitPoint() {
     if (!shown.Enabled)
         return;
     shown.LastWait = Now();
+    uint64_t version = FramebufferVersion(); // the program thread is the only one that draws
+    bool drewSinceLastWait = version != shown.VersionAtLastWait;
+    shown.VersionAtLastWait = version;
+    if (drewSinceLastWait)
+        return;
     // The program never waits for the window: when the window holds the frame, try next time.
     std::unique_lock lock(shown.Mutex, std::try_to_lock);
     if (lock.owns_lock() && Clock::now() - shown.LastCapture >= MinimumCaptureInterval)
@@ -87,6 +96,7 @@ void ResetPresenting() {
     shown.CapturedVersion = ~uint64_t(0);
     shown.LastCapture = {};
     shown.LastWait = 0;
+    shown.VersionAtLastWait = ~uint64_t(1);
     ++shown.Version;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -36,7 +37,8 @@ Uint32 programEndedEvent = 0;
 
 // KORVENA_SCALE, or the largest whole scale at which the picture fits the desktop.
 int ChooseScale() {
-    if (const char* setting = std::getenv("KORVENA_SCALE")) {
+    const char* setting = std::getenv("KORVENA_SCALE");
+    if (setting && *setting) {
         char* end = nullptr;
         long scale = std::strtol(setting, &end, 10);
         if (end != setting && *end == '\0' && scale >= 1 && scale <= 16)
@@ -149,6 +151,19 @@ void HandleEvent(Window& window, const SDL_Event& event) {
     }
 }
 
+// SDL falls back to an invisible off-screen "display" when there is none; a window there is
+// no window for the user, unless SDL_VIDEODRIVER asked for it.
+bool RealDisplay() {
+    std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (std::getenv("SDL_VIDEODRIVER"))
+        return true;
+    if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+        SDL_SetError("no display (SDL found only its %s video driver)", driver.data());
+        return false;
+    }
+    return true;
+}
+
 bool OpenWindow(Window& window) {
     int scale = ChooseScale();
     window.Handle = SDL_CreateWindow("Korvena", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -193,11 +208,12 @@ int RunWindow(ProgramBody body) {
     // Ctrl+C in the terminal ends the program as usual instead of becoming a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !RealDisplay()) {
         std::fprintf(stderr,
                      "korvena: cannot open a window: %s\n"
                      "korvena: without a display, run it as KORVENA_VIDEO=headless korvena\n",
-                     SDL_GetError());
+                     SDL_GetError()[0] ? SDL_GetError() : "no display");
+        SDL_Quit();
         return 1;
     }
     Window window;

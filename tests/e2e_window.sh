@@ -1,0 +1,53 @@
+#!/bin/bash
+# The real window under Xvfb: its title and size at each scale, a close by the window's close
+# button ends the program with 0, Ctrl+C ends it too, and SIGUSR1 or the end of the run leave a
+# picture of what the window showed.
+set -euo pipefail
+source "$(dirname "$0")/e2e/lib.sh"
+
+korvena=$(realpath "$1")
+e2e_start_xvfb 1280x1024x24
+
+# Runs korvena at a scale ("" for the default), checks the window's size, asks for a picture with
+# SIGUSR1, closes the window and checks the exit code and the picture left at the end.
+run_at_scale() {
+    local scale=$1 expected=$2
+    local drive snapshot
+    drive=$(e2e_tmpdir)
+    snapshot=$drive/end.png
+    (cd "$drive" && KORVENA_DRIVE_C=$drive KORVENA_SCALE=$scale KORVENA_SNAPSHOT=$snapshot \
+        exec "$korvena") &
+    E2E_PID=$!
+    E2E_PIDS+=("$E2E_PID")
+    local id
+    id=$(e2e_wait_window '^Korvena$' 30)
+    e2e_check "window size at scale '$scale'" "$expected" "$(e2e_window_size "$id")"
+    sleep 1
+    kill -USR1 "$E2E_PID"
+    for _ in $(seq 50); do
+        [ -s "$snapshot" ] && break
+        sleep 0.1
+    done
+    e2e_check "picture on SIGUSR1" "PNG 640x480" "$(identify -format '%m %wx%h' "$snapshot")"
+    rm -f "$snapshot"
+    e2e_close_window "$id"
+    e2e_wait_exit "$E2E_PID" 20
+    e2e_check "exit code after closing the window" 0 "$E2E_EXIT"
+    e2e_check "picture at the end" "PNG 640x480" "$(identify -format '%m %wx%h' "$snapshot")"
+}
+
+unset KORVENA_VIDEO
+run_at_scale 1 640x480
+run_at_scale 2 1280x960
+run_at_scale "" 1280x960 # the largest whole scale that fits 1280 x 1024
+
+# Ctrl+C in the terminal: SIGINT ends the program as it would any program. (A script's background
+# job starts with SIGINT ignored; a terminal's foreground program does not.)
+drive=$(e2e_tmpdir)
+KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 e2e_start env --default-signal=INT "$korvena"
+e2e_wait_window '^Korvena$' 30 >/dev/null
+kill -INT "$E2E_PID"
+e2e_wait_exit "$E2E_PID" 20
+e2e_check "exit status after SIGINT" 130 "$E2E_EXIT"
+
+echo "e2e_window: all checks passed"

@@ -1,0 +1,269 @@
+// The machine around the program: the stepped clock and polls, Delay and the speaker log, the
+// BIOS video mode, how a run ends, the frames the window is offered, and PNG pictures.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <png.h>
+#include <regex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "platform/machine_internal.h"
+#include "platform/run_error.h"
+
+namespace {
+
+class MachineRun : public ::testing::Test {
+protected:
+    void SetUp() override { headless::Reset(); }
+};
+
+struct TimeOfDay {
+    uint16_t Hour, Minute, Second, Hundredths;
+    bool operator==(const TimeOfDay&) const = default;
+};
+
+TimeOfDay ReadTime() {
+    TimeOfDay time{};
+    GetTime(time.Hour, time.Minute, time.Second, time.Hundredths);
+    return time;
+}
+
+TEST_F(MachineRun, TheSteppedClockStartsAtNoonAndStepsPerReading) {
+    EXPECT_EQ(ReadTime(), (TimeOfDay{12, 0, 0, 0}));
+    EXPECT_EQ(ReadTime(), (TimeOfDay{12, 0, 0, 1}));
+    headless::SetClockStep(0);
+    EXPECT_EQ(ReadTime(), (TimeOfDay{12, 0, 0, 2}));
+    EXPECT_EQ(ReadTime(), (TimeOfDay{12, 0, 0, 2}));
+    headless::SetClock(((18 * 60 + 59) * 60 + 59) * 100 + 99);
+    headless::SetClockStep(1);
+    EXPECT_EQ(ReadTime(), (TimeOfDay{18, 59, 59, 99}));
+    EXPECT_EQ(ReadTime(), (TimeOfDay{19, 0, 0, 0}));
+    headless::SetClock(24u * 360000 - 1);
+    ReadTime();
+    EXPECT_EQ(ReadTime(), (TimeOfDay{0, 0, 0, 0}));
+}
+
+TEST_F(MachineRun, TheRealClockIsTheHostsLocalTime) {
+    headless::UseRealClock();
+    time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    TimeOfDay time = ReadTime();
+    int32_t host = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
+    int32_t read = (time.Hour * 60 + time.Minute) * 60 + time.Second;
+    EXPECT_LE(std::abs(read - host), 2);
+    EXPECT_LT(time.Hundredths, 100);
+}
+
+TEST_F(MachineRun, EveryPollRunsTheHookAndIsCounted) {
+    int hookCalls = 0;
+    headless::SetPollHook([&] {
+        ++hookCalls;
+        headless::SetPointer(200, 100, 1); // what the hook does is seen by the same poll
+    });
+    ReadTime();
+    KeyPressed();
+    Registers state{3, 0, 0, 0};
+    Intr(0x33, state);
+    EXPECT_EQ(state.CX, 200);
+    EXPECT_EQ(state.BX, 1);
+    Registers video{0x0F00, 0, 0, 0};
+    Intr(0x10, video); // not the mouse: no poll
+    IdleWait();
+    EXPECT_EQ(hookCalls, 3);
+    EXPECT_EQ(headless::PollCount(), 3u);
+}
+
+TEST_F(MachineRun, DelayAdvancesTheSteppedClockAndIsLoggedWithTheTones) {
+    headless::SetClockStep(0);
+    Sound(1000);
+    Delay(250);
+    NoSound();
+    Delay(5);
+    Delay(5); // two halves of a hundredth make one
+    EXPECT_EQ(headless::Clock(), 12u * 360000 + 26);
+    std::vector<machine::SpeakerEvent> log = headless::SpeakerLog();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0].Hertz, 1000);
+    EXPECT_EQ(log[0].Time, 12u * 360000);
+    EXPECT_EQ(log[1].Hertz, 0xFFFF);
+    EXPECT_EQ(log[1].Delay, 250);
+    EXPECT_EQ(log[2].Hertz, 0);
+    EXPECT_EQ(log[2].Time, 12u * 360000 + 25);
+    EXPECT_EQ(log[4].Delay, 5);
+}
+
+TEST_F(MachineRun, ATonePlaysAsASquareWaveForAsLongAsItLasted) {
+    Sound(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    NoSound();
+    std::vector<int16_t> samples(8000);
+    machine::FillSpeakerSamples(samples.data(), samples.size(), 8000);
+    int sounding = 0, changes = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        sounding += samples[i] != 0;
+        changes += i > 0 && samples[i] != samples[i - 1] && samples[i] != 0 && samples[i - 1] != 0;
+    }
+    EXPECT_GE(sounding, 160); // at least the 20 ms at 8000 samples a second
+    EXPECT_LT(sounding, 800);
+    EXPECT_NEAR(changes, sounding * 2000 / 8000, 4); // 1000 Hz: two edges per period
+}
+
+TEST_F(MachineRun, TheBiosVideoModeFollowsTheGraphicsMode) {
+    EXPECT_EQ(Mem(0x40, 0x49), 3);
+    int16_t driver = VGA, mode = VGAHi;
+    InitGraph(driver, mode, "");
+    EXPECT_EQ(Mem(0x40, 0x49), 0x12);
+    EXPECT_EQ(Mem(0x40, 0x48), 0);
+    EXPECT_EQ(Mem(0xB800, 0x49), 0);
+    headless::Reset();
+    EXPECT_EQ(Mem(0x40, 0x49), 3);
+}
+
+TEST_F(MachineRun, TheCoprocessorIsThereUnlessATestTakesItAway) {
+    EXPECT_TRUE(CoprocessorPresent());
+    headless::SetCoprocessorPresent(false);
+    EXPECT_FALSE(CoprocessorPresent());
+    headless::Reset();
+    EXPECT_TRUE(CoprocessorPresent());
+}
+
+struct EndCase {
+    const char* Name;
+    ProgramBody Body;
+    int Code;
+    const char* Output; // a regular expression for stdout
+};
+const EndCase EndCases[] = {
+    {"normal end", [] {}, 0, ""},
+    {"Halt(0)", [] { Halt(0); }, 0, ""},
+    {"Halt(7)", [] { Halt(7); }, 7, ""},
+    {"run-time error", [] { RaiseRunError(DosErrorCode::DriveNotReady); }, 152,
+     "Runtime error 152 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"},
+    {"heap overflow", [] { RaiseRunError(DosErrorCode::HeapOverflow); }, 203,
+     "Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"},
+    {"script ran out", [] { ReadKey(); }, machine::ScriptExhaustedCode, ""},
+};
+
+TEST_F(MachineRun, ARunEndsWithItsExitCodeAndReport) {
+    for (const EndCase& row : EndCases) {
+        SCOPED_TRACE(row.Name);
+        headless::Reset();
+        headless::SetIdlePollLimit(10);
+        testing::internal::CaptureStdout();
+        int code = RunHeadless(row.Body);
+        std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, row.Code);
+        EXPECT_TRUE(std::regex_match(output, std::regex(row.Output))) << output;
+    }
+}
+
+class Presenting : public MachineRun {
+protected:
+    void SetUp() override {
+        MachineRun::SetUp();
+        machine::EnablePresenting(true);
+    }
+    void TearDown() override { machine::ResetPresenting(); }
+    static uint8_t Shown(int x, int y) {
+        std::lock_guard lock(machine::ShownFrameMutex());
+        return machine::ShownFramePixels()[y * ScreenWidth + x];
+    }
+    static void AfterCaptureInterval() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+};
+
+// The program's pointer is on the screen only while it waits; the window must show it then, and
+// not the moment after it was taken off.
+TEST_F(Presenting, TheWindowIsOfferedTheFrameWhileTheProgramWaits) {
+    PutPixel(100, 100, Red); // the pointer, drawn
+    EXPECT_EQ(Shown(100, 100), Black);
+    ReadTime(); // the frame timer's wait: its start ...
+    ReadTime(); // ... and its polls
+    EXPECT_EQ(Shown(100, 100), Red);
+    uint64_t version = machine::ShownFrameVersion();
+
+    PutPixel(100, 100, Black); // restored after the wait
+    AfterCaptureInterval();
+    EXPECT_FALSE(machine::ProgramBusyFor(50));
+    KeyPressed(); // one poll in passing, between two drawings
+    EXPECT_EQ(Shown(100, 100), Red);
+
+    PutPixel(100, 100, Red); // the next pass draws it in the same place
+    ReadTime();
+    ReadTime();
+    EXPECT_EQ(Shown(100, 100), Red);
+    EXPECT_EQ(machine::ShownFrameVersion(), version); // the same picture: nothing to upload
+}
+
+TEST_F(Presenting, TheWindowTakesTheFrameItselfWhenTheProgramIsBusy) {
+    KeyPressed();
+    PutPixel(5, 5, Yellow); // long work without a wait
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_TRUE(machine::ProgramBusyFor(50));
+    EXPECT_TRUE(machine::CaptureFrame());
+    EXPECT_EQ(Shown(5, 5), Yellow);
+    EXPECT_FALSE(machine::CaptureFrame()); // nothing changed since
+}
+
+struct DecodedPng {
+    uint32_t Width = 0, Height = 0;
+    std::vector<uint8_t> Rgb;
+    uint32_t At(int x, int y) const {
+        const uint8_t* p = &Rgb[(std::size_t(y) * Width + x) * 3];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+};
+
+DecodedPng ReadPng(const std::string& path) {
+    DecodedPng decoded;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return decoded;
+    image.format = PNG_FORMAT_RGB;
+    decoded.Rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, decoded.Rgb.data(), 0, nullptr))
+        return {};
+    decoded.Width = image.width;
+    decoded.Height = image.height;
+    return decoded;
+}
+
+TEST_F(MachineRun, APictureOfTheFramebufferDecodesToThePaletteColours) {
+    PutPixel(0, 0, White);
+    PutPixel(639, 479, Yellow);
+    SetFillStyle(SolidFill, Blue);
+    Bar(100, 100, 199, 149);
+    PutPixel(320, 240, LightGreen);
+    std::string path = testing::TempDir() + "/korvena_machine_" + std::to_string(getpid()) + ".png";
+    ASSERT_TRUE(SaveFramebufferPng(path));
+    DecodedPng picture = ReadPng(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(picture.Width, 640u);
+    ASSERT_EQ(picture.Height, 480u);
+    // The standard VGA colours.
+    EXPECT_EQ(picture.At(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(picture.At(639, 479), 0xFFFF55u);
+    EXPECT_EQ(picture.At(100, 100), 0x0000AAu);
+    EXPECT_EQ(picture.At(199, 149), 0x0000AAu);
+    EXPECT_EQ(picture.At(200, 149), 0x000000u);
+    EXPECT_EQ(picture.At(320, 240), 0x55FF55u);
+    EXPECT_EQ(picture.At(1, 0), 0x000000u);
+}
+
+TEST_F(MachineRun, APictureThatCannotBeWrittenIsReported) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SaveFramebufferPng("/nonexistent-directory/picture.png"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("picture.png"), std::string::npos);
+}
+
+} // namespace
