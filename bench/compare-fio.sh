@@ -38,7 +38,10 @@ file=$dir/testfile.tmp
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Korvena first: it leaves the file as its random test wrote it (BLOCKS x 16 384 bytes).
+# Korvena first, from no file as fio's write below: emptying an old file would be timed too.
+# It leaves the file as its random test wrote it (BLOCKS x 16 384 bytes).
+rm -f "$file"
+sync
 "$figures" "$dir" "$blocks" >"$work/korvena.txt"
 
 # fio with what Korvena's file layer does: plain read()/write() after lseek, no access hint,
@@ -70,6 +73,7 @@ fi
 
 # The sequential file: BLOCKS blocks of 65 535 bytes written from byte 0, fsync at the end.
 rm -f "$file"
+sync
 write=$none
 if ((blocks > 0)); then
     write=$(run_fio write --rw=write --bs=65535 --size=$((blocks * 65535)) --end_fsync=1)

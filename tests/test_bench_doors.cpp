@@ -89,12 +89,15 @@ protected:
             fs::create_directories(root / std::string(1, letter));
             SetDrive(letter, (root / std::string(1, letter)).string());
         }
+        heapBefore = HeapUsed();
     }
     void TearDown() override {
+        EXPECT_EQ(HeapUsed(), heapBefore) << "every test gives its block back";
         ClearFileFaults();
         fs::remove_all(root);
     }
     fs::path root;
+    uint32_t heapBefore = 0;
 };
 
 // --- Results door ---
@@ -284,7 +287,6 @@ TEST_P(FailingTest, ShowsThePanelThenTheResultsDoor) {
     App.DoorMode = c.Device;
     App.HddBlocks = 3;
     c.Arrange(root);
-    const uint32_t heapBefore = HeapUsed();
     uint8_t *const startBlock = App.IoBuffer;
     const int descriptorsBefore = OpenDescriptors();
 
