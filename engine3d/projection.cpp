@@ -2,30 +2,45 @@
 // +Z; at Z = 0 one unit is one pixel, and depth shrinks a point towards (ViewCentreX, ViewCentreY).
 #include "engine3d/projection.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include "engine3d/model_store.h"
+#include "engine3d/rounding.h"
 #include "platform/graphics.h"
 #include "platform/real.h"
 
 namespace {
 
-// The depth factor f of the last depth seen: flat models share one depth over many vertices,
-// and rounding f to a 6-byte real costs more than the rest of a projection.
+// Depth factors f by depth, a pure function of z and ViewDistance: rounding f to a 6-byte real
+// costs more than the rest of a projection, and a frame meets few depths many times over.
 struct DepthFactor {
     int16_t Depth = 0;
-    int16_t Distance = 0;
-    long double Factor = 0;
+    int16_t Distance = 0; // 0: no factor held yet
+    double Factor = 0;    // 40 significant bits: exact in a double
+    double Near = 0;      // differences below this project to less than 1024 from the centre
 };
-DepthFactor LastFactor;
+DepthFactor Factors[1024];
 
-long double FactorOf(int16_t z) {
-    if (z != LastFactor.Depth || Engine.ViewDistance != LastFactor.Distance ||
-        LastFactor.Factor == 0) {
+const DepthFactor &FactorOf(int16_t z) {
+    DepthFactor &entry = Factors[uint16_t(z) & 1023];
+    if (entry.Depth != z || entry.Distance != Engine.ViewDistance || entry.Distance == 0) {
         // z + ViewDistance is a 16-bit sum; f is held as a real.
         const int16_t shifted = int16_t(z + Engine.ViewDistance);
-        LastFactor = {z, Engine.ViewDistance,
-                      Real(static_cast<long double>(shifted) / Engine.ViewDistance).Value()};
+        const long double f = Real(static_cast<long double>(shifted) / Engine.ViewDistance).Value();
+        entry = {z, Engine.ViewDistance, double(f), double(std::fabs(f)) * 1024};
     }
-    return LastFactor.Factor;
+    return entry;
+}
+
+// centre - difference / f rounded, ties to even, as extended precision gives it. Near the centre
+// a double gives the same integer: f has 40 significant bits and lies below 2^7, so a quotient
+// that is no tie lies at least 2^-41 from one, and below 1024 (with a centre below 1024) a
+// double's division and subtraction err by less than 2^-42 together.
+int16_t ProjectCoordinate(int16_t centre, int16_t difference, const DepthFactor &f) {
+    if (std::abs(difference) < f.Near && std::abs(centre) < 1024)
+        return int16_t(RoundEven(double(centre) - double(difference) / f.Factor));
+    return int16_t(RoundEven(centre - difference / static_cast<long double>(f.Factor)));
 }
 
 // Moves every vertex of the store by (dx, dy, dz), in 16-bit arithmetic.
@@ -44,11 +59,11 @@ void ProjectVertex(int32_t v, int c) {
     // Points at or behind the eye are taken as lying one unit in front of it.
     const int16_t z =
         Engine.VertexZ[v] > -Engine.ViewDistance ? Engine.VertexZ[v] : int16_t(-Engine.NearLimit);
-    const long double f = FactorOf(z);
+    const DepthFactor &f = FactorOf(z);
     const int16_t dx = int16_t(Engine.ViewCentreX - Engine.VertexX[v]);
     const int16_t dy = int16_t(Engine.ViewCentreY - Engine.VertexY[v]);
-    Engine.ScreenX[c] = int16_t(Round(Engine.ViewCentreX - dx / f));
-    Engine.ScreenY[c] = int16_t(Round(Engine.ViewCentreY - dy / f));
+    Engine.ScreenX[c] = ProjectCoordinate(Engine.ViewCentreX, dx, f);
+    Engine.ScreenY[c] = ProjectCoordinate(Engine.ViewCentreY, dy, f);
 }
 
 void DrawQuad(int32_t q) {

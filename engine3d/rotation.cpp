@@ -12,7 +12,7 @@
 
 #include "engine3d/model_store.h"
 #include "engine3d/projection.h"
-#include "platform/real.h"
+#include "engine3d/rounding.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void Rebuild(int32_t v) {
     const double angle = Engine.VertexAngle[v], radius = Engine.VertexRadius[v];
     const double a = Engine.PlaneCentreA + std::cos(angle) * radius;
     const double b = Engine.PlaneCentreB + std::sin(angle) * radius;
-    WritePlaneCoords(v, int16_t(Round(a)), int16_t(Round(b)));
+    WritePlaneCoords(v, int16_t(RoundEven(a)), int16_t(RoundEven(b)));
 }
 
 // Rebuilds vertices q to q + 3; an object that does not start on a quad boundary would reach
