@@ -234,16 +234,17 @@ TEST_P(Dispatch, RunsTheNamedTestsAndAlwaysOpensTheResultsDoor) {
     EXPECT_EQ(App.RandResult != UntouchedRandom, GetParam().Random);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, Dispatch,
-                         ::testing::Values(DispatchCase{"seq", "FDD", true, false},
-                                           DispatchCase{"ran", "FDD", false, true},
-                                           DispatchCase{"full", "FDD", true, true},
-                                           DispatchCase{"full", "HDD", true, true},
-                                           DispatchCase{"Full", "FDD", false, false},
-                                           DispatchCase{"full", "fdd", false, false}),
-                         [](const ::testing::TestParamInfo<DispatchCase> &info) {
-                             return std::string(info.param.Test) + "_" + info.param.Device;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, Dispatch,
+    ::testing::Values(
+        DispatchCase{"seq", "FDD", true, false}, DispatchCase{"ran", "FDD", false, true},
+        DispatchCase{"full", "FDD", true, true}, DispatchCase{"full", "HDD", true, true},
+        // An empty CD root: both searches find nothing, the door still opens.
+        DispatchCase{"full", "CD", false, false}, DispatchCase{"Full", "FDD", false, false},
+        DispatchCase{"full", "fdd", false, false}),
+    [](const ::testing::TestParamInfo<DispatchCase> &info) {
+        return std::string(info.param.Test) + "_" + info.param.Device;
+    });
 
 TEST_F(DoorTest, FullHardDiskTestLeavesTheFileIn16KBlocks) {
     App.HddBlocks = 3;
