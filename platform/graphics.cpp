@@ -76,17 +76,42 @@ void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const Pattern &pat
               uint8_t colour) {
     int32_t top = std::max(std::min(y1, y2), 0);
     int32_t bottom = std::min(std::max(y1, y2), ScreenHeight - 1);
+    bool wholeRows = std::min(x1, x2) <= 0 && std::max(x1, x2) >= ScreenWidth - 1;
+    bool uniform = std::all_of(pattern.Rows, pattern.Rows + 8,
+                               [&](uint8_t row) { return row == pattern.Rows[0]; });
+    if (top <= bottom && wholeRows && uniform && (pattern.Rows[0] == 0xFF || !pattern.Rows[0])) {
+        // Whole rows in one colour are one block of the framebuffer.
+        std::memset(device.Pixels[top], pattern.Rows[0] ? colour : 0,
+                    std::size_t(bottom - top + 1) * ScreenWidth);
+        device.Changed = true;
+        return;
+    }
     for (int32_t y = top; y <= bottom; ++y)
         FillSpan(y, x1, x2, pattern, colour);
 }
 
+namespace {
+
+// First step i >= 0 with floor((2 i minor + major) / (2 major)) >= offset, for offset > 0.
+int64_t FirstStepReaching(int64_t offset, int64_t major, int64_t minor) {
+    int64_t numerator = major * (2 * offset - 1), denominator = 2 * minor;
+    return (numerator + denominator - 1) / denominator;
+}
+
+} // namespace
+
 // Bresenham in closed form: along the major axis from the end with the smaller coordinate, the
 // minor offset at step i is round(i * minor / major), ties away from the start. Starting from the
-// canonical end makes the pixels independent of argument order, and the closed form lets the
-// walk begin at the screen's edge, so far-off lines cost no more than on-screen ones.
+// canonical end makes the pixels independent of argument order; the closed form clips the steps
+// to the screen on both axes before the walk, so the walk writes without further checks and a
+// far-off line costs no more than an on-screen one.
 void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour) {
     int64_t dx = std::llabs(int64_t(x2) - x1);
     int64_t dy = std::llabs(int64_t(y2) - y1);
+    if (dx == 0 && dy == 0) {
+        PlotPixel(x1, y1, colour);
+        return;
+    }
     bool xMajor = dx >= dy;
     if (xMajor ? x1 > x2 : y1 > y2) {
         std::swap(x1, x2);
@@ -96,32 +121,46 @@ void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour) {
     int64_t minor = xMajor ? dy : dx;
     int64_t a0 = xMajor ? x1 : y1;
     int64_t b0 = xMajor ? y1 : x1;
-    int64_t minorStep = (xMajor ? y2 >= y1 : x2 >= x1) ? 1 : -1;
+    bool minorUp = xMajor ? y2 >= y1 : x2 >= x1;
     int64_t majorLimit = xMajor ? ScreenWidth : ScreenHeight;
     int64_t minorLimit = xMajor ? ScreenHeight : ScreenWidth;
+
+    // Steps whose major coordinate is on the screen.
     int64_t first = std::max<int64_t>(0, -a0);
     int64_t last = std::min<int64_t>(major, majorLimit - 1 - a0);
-    if (major == 0) {
-        PlotPixel(x1, y1, colour);
+    // Steps whose minor offset keeps the minor coordinate on the screen: offset in [low, high].
+    int64_t low = minorUp ? -b0 : b0 - (minorLimit - 1);
+    int64_t high = minorUp ? minorLimit - 1 - b0 : b0;
+    if (high < 0)
         return;
+    if (low > 0) {
+        if (minor == 0)
+            return;
+        first = std::max(first, FirstStepReaching(low, major, minor));
     }
+    if (minor > 0)
+        last = std::min(last, FirstStepReaching(high + 1, major, minor) - 1);
+    if (first > last)
+        return;
+
     int64_t numerator = 2 * first * minor + major;
     int64_t offset = numerator / (2 * major);
     int64_t remainder = numerator % (2 * major);
+    int64_t a = a0 + first, b = b0 + (minorUp ? offset : -offset);
+    std::ptrdiff_t majorStride = xMajor ? 1 : ScreenWidth;
+    std::ptrdiff_t minorStride = (xMajor ? ScreenWidth : 1) * (minorUp ? 1 : -1);
+    uint8_t *pixels = &device.Pixels[0][0];
+    std::ptrdiff_t at = (xMajor ? b : a) * ScreenWidth + (xMajor ? a : b);
     for (int64_t i = first; i <= last; ++i) {
-        int64_t b = b0 + minorStep * offset;
-        if (minorStep > 0 ? b >= minorLimit : b < 0)
-            break; // gone past the screen for good
-        if (xMajor)
-            PlotPixel(int32_t(a0 + i), int32_t(b), colour);
-        else
-            PlotPixel(int32_t(b), int32_t(a0 + i), colour);
+        pixels[at] = colour;
+        at += majorStride;
         remainder += 2 * minor;
         if (remainder >= 2 * major) {
-            ++offset;
             remainder -= 2 * major;
+            at += minorStride;
         }
     }
+    device.Changed = true;
 }
 
 } // namespace graphics

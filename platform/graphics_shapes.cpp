@@ -1,6 +1,7 @@
 // Circles, ellipses and the flood fill of the graphics device.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/graphics_internal.h"
@@ -63,8 +64,8 @@ void FillEllipse(int16_t x, int16_t y, uint16_t xRadius, uint16_t yRadius) {
 }
 
 // Scanline fill over the pixels 4-connected to the seed that are not of the border colour. The
-// region is judged on the colours before the fill: visited pixels are tracked apart from their
-// colour, so a fill colour equal to the border or a patterned fill cannot stop or loop it.
+// region is judged on the colours before the fill and filled pixels are tracked apart from their
+// colour, so a fill colour equal to the border or a patterned fill can neither stop nor loop it.
 void FloodFill(int16_t x, int16_t y, uint16_t border) {
     if (uint16_t(x) >= ScreenWidth || uint16_t(y) >= ScreenHeight)
         return;
@@ -72,38 +73,40 @@ void FloodFill(int16_t x, int16_t y, uint16_t border) {
     Device &device = TheDevice();
     if (device.Pixels[y][x] == border)
         return;
-    static std::vector<uint8_t> visited(ScreenWidth * ScreenHeight);
+    // Open: not of the border colour and not filled yet.
+    static std::vector<uint8_t> open(ScreenWidth * ScreenHeight);
     static std::vector<std::pair<int16_t, int16_t>> seeds;
-    std::fill(visited.begin(), visited.end(), 0);
+    const uint8_t *pixels = &device.Pixels[0][0];
+    for (std::size_t k = 0; k < open.size(); ++k)
+        open[k] = pixels[k] != border;
     seeds.clear();
-    auto open = [&](int32_t px, int32_t py) {
-        return !visited[py * ScreenWidth + px] && device.Pixels[py][px] != border;
-    };
     const Pattern &pattern = FillStylePattern();
     uint8_t ink = Ink(device.FillColour);
+    // Runs of open pixels are found with memchr and memrchr: a full-screen fill is mostly scans.
+    auto find = [](const uint8_t *from, const uint8_t *end, int value) {
+        auto *at = static_cast<const uint8_t *>(std::memchr(from, value, std::size_t(end - from)));
+        return at ? at : end;
+    };
     seeds.emplace_back(x, y);
     while (!seeds.empty()) {
         auto [sx, sy] = seeds.back();
         seeds.pop_back();
-        if (!open(sx, sy))
+        uint8_t *row = &open[std::size_t(sy) * ScreenWidth];
+        if (!row[sx])
             continue;
-        int32_t left = sx, right = sx;
-        while (left > 0 && open(left - 1, sy))
-            --left;
-        while (right < ScreenWidth - 1 && open(right + 1, sy))
-            ++right;
-        std::fill_n(visited.begin() + sy * ScreenWidth + left, right - left + 1, 1);
+        auto *before = static_cast<uint8_t *>(memrchr(row, 0, std::size_t(sx)));
+        int32_t left = before ? int32_t(before - row) + 1 : 0;
+        int32_t right = int32_t(find(row + sx, row + ScreenWidth, 0) - row) - 1;
+        std::memset(row + left, 0, std::size_t(right - left + 1));
         FillSpan(sy, left, right, pattern, ink);
         for (int32_t ny : {sy - 1, sy + 1}) {
             if (ny < 0 || ny >= ScreenHeight)
                 continue;
-            bool inRun = false;
-            for (int32_t px = left; px <= right; ++px) {
-                bool isOpen = open(px, ny);
-                if (isOpen && !inRun)
-                    seeds.emplace_back(int16_t(px), int16_t(ny));
-                inRun = isOpen;
-            }
+            const uint8_t *next = &open[std::size_t(ny) * ScreenWidth];
+            const uint8_t *end = next + right + 1;
+            for (const uint8_t *at = find(next + left, end, 1); at < end;
+                 at = find(find(at, end, 0), end, 1))
+                seeds.emplace_back(int16_t(at - next), int16_t(ny));
         }
     }
 }

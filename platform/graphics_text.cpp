@@ -12,9 +12,9 @@ namespace {
 constexpr int MaxSize = 10;
 
 // Pixels per Hershey unit by text size. Size 1 puts the 33-unit cell (capitals 21 units) into
-// 22 rows, so it sits in the program's 25-pixel strips; size 3 is the about screen's title.
-constexpr double StrokedScale[MaxSize + 1] = {0,   0.65, 0.85, 1.1, 1.45, 1.8,
-                                              2.2, 2.6,  3.1,  3.6, 4.2};
+// 22 rows, so it sits in the program's 25-pixel strips. Size 3, the about screen's title, is one
+// unit a pixel: its 33-row cell fits the 35-pixel pitch of the lines drawn at that size.
+constexpr double StrokedScale[MaxSize + 1] = {0, 0.65, 0.8, 1.0, 1.3, 1.6, 2.0, 2.4, 2.8, 3.3, 3.8};
 
 int Size() { return std::clamp<int>(TheDevice().Size, 1, MaxSize); }
 bool Stroked() { return TheDevice().Font == SansSerifFont; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -101,6 +102,40 @@ TEST_P(Lines, DrawsBothEndsOnePixelPerStepOnTheTrueLineWhicheverEndComesFirst) {
     ClearDevice();
     Line(c.x2, c.y2, c.x1, c.y1);
     EXPECT_EQ(Screen(), forward);
+}
+
+// Cutting at the edge must not move a pixel: a line shifted across an edge shows the shifted
+// pixels of the whole line that land on the screen.
+TEST_F(Graphics, ALineCutAtAnEdgeKeepsThePixelsOfTheWholeLine) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> end(0, 199), shiftX(-400, 840), shiftY(-400, 680);
+    SetColor(White);
+    for (int round = 0; round < 300; ++round) {
+        int16_t x1 = int16_t(end(random)), y1 = int16_t(end(random));
+        int16_t x2 = int16_t(end(random)), y2 = int16_t(end(random));
+        ClearDevice();
+        Line(x1, y1, x2, y2);
+        std::vector<uint8_t> whole = Screen();
+        int sx = shiftX(random), sy = shiftY(random);
+        ClearDevice();
+        Line(int16_t(x1 + sx), int16_t(y1 + sy), int16_t(x2 + sx), int16_t(y2 + sy));
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                int px = x + sx, py = y + sy;
+                if (px < 0 || px >= ScreenWidth || py < 0 || py >= ScreenHeight)
+                    continue;
+                ASSERT_EQ(GetPixel(int16_t(px), int16_t(py)), whole[y * ScreenWidth + x])
+                    << x1 << "," << y1 << "-" << x2 << "," << y2 << " by " << sx << "," << sy;
+            }
+        ASSERT_EQ(Count(White), [&] {
+            int n = 0;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 200; ++x)
+                    n += whole[y * ScreenWidth + x] == White && x + sx >= 0 &&
+                         x + sx < ScreenWidth && y + sy >= 0 && y + sy < ScreenHeight;
+            return n;
+        }());
+    }
 }
 
 TEST_F(Graphics, RectangleIsItsFourEdgesWithCornersInEitherOrder) {
