@@ -56,8 +56,17 @@ void GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundr
 
 void IdleWait() {
     machine::WaitPoint();
-    if (!machineClock.Stepped)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (machineClock.Stepped)
+        return;
+    // A polling loop waits for the clock, a key or the pointer. The clock cannot move before its
+    // next hundredth, and a key or a click seen up to 10 ms later is seen in time; so sleep until
+    // just past that hundredth: one wake-up per clock step instead of a thousand a second.
+    constexpr long Hundredth = 10'000'000; // nanoseconds
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    // A relative sleep, so that a change of the wall clock cannot stretch it.
+    long untilNext = Hundredth - now.tv_nsec % Hundredth + 100'000;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(untilNext));
 }
 
 void Delay(uint16_t milliseconds) {
