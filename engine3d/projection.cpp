@@ -37,10 +37,14 @@ const DepthFactor &FactorOf(int16_t z) {
 // a double gives the same integer: f has 40 significant bits and lies below 2^7, so a quotient
 // that is no tie lies at least 2^-41 from one, and below 1024 (with a centre below 1024) a
 // double's division and subtraction err by less than 2^-42 together.
-int16_t ProjectCoordinate(int16_t centre, int16_t difference, const DepthFactor &f) {
+[[gnu::noinline]] int16_t ProjectFar(int16_t centre, int16_t difference, double f) {
+    return int16_t(RoundEven(centre - difference / static_cast<long double>(f)));
+}
+
+inline int16_t ProjectCoordinate(int16_t centre, int16_t difference, const DepthFactor &f) {
     if (std::abs(difference) < f.Near && std::abs(centre) < 1024)
-        return int16_t(RoundEven(double(centre) - double(difference) / f.Factor));
-    return int16_t(RoundEven(centre - difference / static_cast<long double>(f.Factor)));
+        return int16_t(std::lrint(double(centre) - double(difference) / f.Factor)); // below 2048
+    return ProjectFar(centre, difference, f.Factor);
 }
 
 // Moves every vertex of the store by (dx, dy, dz), in 16-bit arithmetic.

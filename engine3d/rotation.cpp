@@ -25,6 +25,25 @@ constexpr long double HalfPi = 1.57079632679L;
 constexpr long double PiOnAxis = 3.14159265359L;
 constexpr long double ThreeHalvesPi = 4.71238898038L;
 
+// The arrays holding the current plane's A and B coordinates; none before a plane is chosen.
+struct PlaneAxes {
+    int16_t *A = nullptr;
+    int16_t *B = nullptr;
+};
+
+PlaneAxes AxesOf(int16_t plane) {
+    switch (plane) {
+    case 1:
+        return {Engine.VertexX.Block, Engine.VertexZ.Block};
+    case 2:
+        return {Engine.VertexZ.Block, Engine.VertexY.Block};
+    case 3:
+        return {Engine.VertexX.Block, Engine.VertexY.Block};
+    default:
+        return {};
+    }
+}
+
 void ToPolar(int32_t v) {
     const long double cA = Engine.PlaneCentreA, cB = Engine.PlaneCentreB;
     const auto [a, b] = ReadPlaneCoords(v);
@@ -55,18 +74,22 @@ void ToPolarRange(int32_t first, int32_t end) {
         ToPolar(v);
 }
 
-void Rebuild(int32_t v) {
-    const double angle = Engine.VertexAngle[v], radius = Engine.VertexRadius[v];
-    const double a = Engine.PlaneCentreA + std::cos(angle) * radius;
-    const double b = Engine.PlaneCentreB + std::sin(angle) * radius;
-    WritePlaneCoords(v, int16_t(RoundEven(a)), int16_t(RoundEven(b)));
-}
-
-// Rebuilds vertices q to q + 3; an object that does not start on a quad boundary would reach
-// past the last slot, so the quad is cut at the end of the store.
-void RebuildQuad(int32_t q) {
-    for (int32_t v = q; v <= q + 3 && v <= MaxVertices; ++v)
-        Rebuild(v);
+// Rebuilds the quads from q = first, first + 4, ... while q < end. An object that does not start
+// on a quad boundary would reach past the last slot, so a quad is cut at the end of the store.
+// The plane and its centre are read once: the stores below could otherwise alias them.
+void RebuildQuads(int32_t first, int32_t end) {
+    const PlaneAxes axes = AxesOf(Engine.Plane);
+    if (!axes.A)
+        return;
+    const double cA = Engine.PlaneCentreA, cB = Engine.PlaneCentreB;
+    const float *angles = Engine.VertexAngle.Block;
+    const float *radii = Engine.VertexRadius.Block;
+    for (int32_t q = first; q < end; q += 4)
+        for (int32_t v = q; v <= q + 3 && v <= MaxVertices; ++v) {
+            const double angle = angles[v - 1], radius = radii[v - 1];
+            axes.A[v - 1] = int16_t(RoundEven(cA + std::cos(angle) * radius));
+            axes.B[v - 1] = int16_t(RoundEven(cB + std::sin(angle) * radius));
+        }
 }
 
 void TurnRange(int32_t first, int32_t end, float step) {
@@ -96,32 +119,18 @@ void ChoosePlane() {
 }
 
 PlaneCoords ReadPlaneCoords(int32_t v) {
-    switch (Engine.Plane) {
-    case 1:
-        return {Extended(Engine.VertexX[v]), Extended(Engine.VertexZ[v])};
-    case 2:
-        return {Extended(Engine.VertexZ[v]), Extended(Engine.VertexY[v])};
-    case 3:
-        return {Extended(Engine.VertexX[v]), Extended(Engine.VertexY[v])};
-    default:
+    const PlaneAxes axes = AxesOf(Engine.Plane);
+    if (!axes.A)
         return {0, 0};
-    }
+    return {Extended(axes.A[v - 1]), Extended(axes.B[v - 1])};
 }
 
 void WritePlaneCoords(int32_t v, int16_t a, int16_t b) {
-    switch (Engine.Plane) {
-    case 1:
-        Engine.VertexX[v] = a, Engine.VertexZ[v] = b;
-        break;
-    case 2:
-        Engine.VertexZ[v] = a, Engine.VertexY[v] = b;
-        break;
-    case 3:
-        Engine.VertexX[v] = a, Engine.VertexY[v] = b;
-        break;
-    default:
-        break;
-    }
+    const PlaneAxes axes = AxesOf(Engine.Plane);
+    if (!axes.A)
+        return;
+    axes.A[v - 1] = a;
+    axes.B[v - 1] = b;
 }
 
 void ToPolarObject(uint8_t k, uint8_t axis) {
@@ -144,17 +153,13 @@ void ToPolarAll() {
 }
 
 void RotateObject(uint8_t k) {
-    const int16_t end = ObjectEnd(k);
-    for (int32_t q = ObjectStart(k); q < end; q += 4)
-        RebuildQuad(q);
+    RebuildQuads(ObjectStart(k), ObjectEnd(k));
     DrawThrough(k);
 }
 
 void RotateAll() {
     // The bound leaves out a last quad that starts on the store's last vertex.
-    const int16_t end = StoreEnd();
-    for (int32_t q = 1; q < end - 1; q += 4)
-        RebuildQuad(q);
+    RebuildQuads(1, StoreEnd() - 1);
     RedrawAll();
 }
 

@@ -92,16 +92,23 @@ void FullStoreFrames() {
     }
     std::vector<double> perFrame, drawingOnly;
     for (int round = 0; round < rounds; ++round) {
-        Clock::time_point begin = Clock::now();
-        for (int frame = 0; frame < frames; ++frame) {
-            RotateAll();
-            TurnAll(0.16f);
+        // Spins of 80 frames as in the intro, each from a fresh conversion (not timed), so the
+        // angles stay in the range the intro gives them.
+        Clock::duration spent{};
+        for (int spin = 0; spin < frames / 80; ++spin) {
+            ToPolarAll();
+            const Clock::time_point begin = Clock::now();
+            for (int frame = 0; frame < 80; ++frame) {
+                RotateAll();
+                TurnAll(0.16f);
+            }
+            spent += Clock::now() - begin;
         }
-        perFrame.push_back(Milliseconds(Clock::now() - begin) / frames);
+        perFrame.push_back(Milliseconds(spent) / (frames / 80 * 80));
 
         // The graphics device's share: the same clear and lines without the engine's work.
         const std::vector<Segment> lines = FrameLines();
-        begin = Clock::now();
+        const Clock::time_point begin = Clock::now();
         for (int frame = 0; frame < frames; ++frame) {
             ClearDevice();
             for (const Segment &s : lines)
@@ -118,6 +125,16 @@ void FullStoreFrames() {
     std::printf("  graphics device (ClearDevice and %d lines): %.4f ms\n", int(MaxVertices),
                 device);
     std::printf("  engine (rebuild, projection, turn): %.4f ms\n", total - device);
+
+    Clock::time_point begin = Clock::now();
+    for (int frame = 0; frame < frames; ++frame)
+        FrameLines();
+    std::printf("    of which projecting the 3000 vertices: %.4f ms\n",
+                Milliseconds(Clock::now() - begin) / frames);
+    begin = Clock::now();
+    for (int frame = 0; frame < frames; ++frame)
+        TurnAll(0.16f);
+    std::printf("    of which TurnAll: %.4f ms\n", Milliseconds(Clock::now() - begin) / frames);
 }
 
 } // namespace
