@@ -1,0 +1,210 @@
+// Big and odd drives: a test file far larger than its file system (a real tmpfs of a few hundred
+// KB, or one mounted read-only), drive directories that are symlinks, and drive directories that
+// vanish between two tests.
+#include "test_faults_support.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
+#include "shell/setup_door.h"
+
+namespace {
+
+using namespace faults_test;
+
+// A tmpfs of its own, mounted for one test when the suite runs as root.
+class SmallFileSystem : public FaultFixture {
+protected:
+    void TearDown() override {
+        if (!mountPoint.empty())
+            umount2(mountPoint.c_str(), MNT_DETACH);
+        FaultFixture::TearDown();
+    }
+
+    // Mounts a tmpfs of sizeKb (read-only when asked) and maps letter to it; false when this
+    // process may not mount.
+    bool MountSmall(char letter, int sizeKb, bool readOnly) {
+        mountPoint = (root / "small").string();
+        fs::create_directories(mountPoint);
+        const std::string options = "size=" + std::to_string(sizeKb) + "k,mode=0755";
+        if (mount("tmpfs", mountPoint.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0,
+                  options.c_str()) != 0) {
+            reason = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+            mountPoint.clear();
+            return false;
+        }
+        Map(letter, mountPoint);
+        return true;
+    }
+
+    std::string mountPoint;
+    std::string reason;
+};
+
+struct FullCase {
+    const char *Name;
+    const char *Test;
+    const char *Device;
+    char Letter;
+    int SizeKb;
+    bool ReadOnly;
+    uint16_t HddBlocks; // 0: from the setup door's largest size
+    uint16_t Code;
+    const char *Plain;
+};
+
+class TooSmall : public SmallFileSystem, public ::testing::WithParamInterface<FullCase> {};
+
+TEST_P(TooSmall, EndsInTheReportWithTheProgramRunning) {
+    const FullCase &c = GetParam();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a tmpfs of a few hundred KB";
+    if (!MountSmall(c.Letter, c.SizeKb, c.ReadOnly))
+        GTEST_SKIP() << reason;
+    if (c.HddBlocks) {
+        App.HddBlocks = c.HddBlocks;
+    } else {
+        // Eight '+' reach the largest size the door offers, 1 744 830 464 bytes.
+        headless::PushKeys("+++++++++ cdk");
+        SetupDoor();
+        ASSERT_EQ(App.HddBlocks, 26624);
+        ASSERT_EQ(App.HddLetter, 'c');
+    }
+    const Listing before = Snapshot(root);
+    const uint32_t heapBefore = HeapUsed();
+
+    const RunRecord record = Run(c.Test, c.Device);
+
+    EXPECT_TRUE(record.Returned);
+    EXPECT_TRUE(record.ResultsDoor);
+    ExpectPanel(record, c.Code, c.Plain);
+    ExpectSlots(NoSlot);
+    EXPECT_EQ(HeapUsed(), heapBefore);
+    ExpectOnlyTestFilesChanged(before, Snapshot(root));
+
+    // The program goes on: the same test on a healthy drive measures as usual.
+    Map(c.Letter, root / "healthy");
+    App.HddBlocks = 2;
+    const RunRecord again = Run(c.Test, c.Device);
+    EXPECT_FALSE(again.PanelSeen) << again.Stdout;
+    EXPECT_TRUE(again.ResultsDoor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tmpfs, TooSmall,
+    ::testing::Values(
+        // 65 535 blocks of 65 535 bytes, 4.29 GB, on 300 KB.
+        FullCase{"HddSeqLargestFile", "seq", "HDD", 'c', 300, false, 65535, 101, "Disk full"},
+        FullCase{"HddRanLargestFile", "ran", "HDD", 'c', 300, false, 65535, 101, "Disk full"},
+        FullCase{"HddFullSetupDoorLargest", "full", "HDD", 'c', 300, false, 0, 101, "Disk full"},
+        // 131 073 bytes of test file do not fit 100 KB.
+        FullCase{"FloppySeqFull", "seq", "FDD", 'a', 100, false, 3, 101, "Disk full"},
+        FullCase{"FloppyRanFull", "ran", "FDD", 'a', 100, false, 3, 101, "Disk full"},
+        FullCase{"FloppySeqWriteProtected", "seq", "FDD", 'a', 300, true, 3, 150,
+                 "Disk is write-protected"},
+        FullCase{"HddRanWriteProtected", "ran", "HDD", 'c', 300, true, 3, 150,
+                 "Disk is write-protected"}),
+    [](const ::testing::TestParamInfo<FullCase> &info) { return info.param.Name; });
+
+TEST_F(SmallFileSystem, DiskFullLeavesOtherFilesWholeAndTheTestFileInPlace) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a tmpfs of a few hundred KB";
+    if (!MountSmall('c', 300, false))
+        GTEST_SKIP() << reason;
+    std::ofstream(fs::path(mountPoint) / "OTHER.DAT") << std::string(20000, 'o');
+    App.HddBlocks = 65535;
+    const RunRecord record = Run("seq", "HDD");
+    ExpectPanel(record, 101, "Disk full");
+    EXPECT_EQ(fs::file_size(fs::path(mountPoint) / "OTHER.DAT"), 20000u);
+    // What fitted stays as the test file; it is never deleted.
+    EXPECT_GT(fs::file_size(fs::path(mountPoint) / "testfile.tmp"), 0u);
+    EXPECT_LE(fs::file_size(fs::path(mountPoint) / "testfile.tmp"), 300u * 1024);
+}
+
+// --- Drive directories that are symlinks ---
+
+struct LinkCase {
+    const char *Name;
+    const char *Test;
+    const char *Device;
+    char Letter;
+    uint8_t Written;
+};
+
+class LinkedDrive : public FaultFixture, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkedDrive, MeasuresThroughTheLink) {
+    const LinkCase &c = GetParam();
+    const fs::path target = root / std::string(1, c.Letter);
+    const fs::path link = root / (std::string("link_") + c.Letter);
+    fs::create_directory_symlink(target, link);
+    SetDrive(c.Letter, link.string());
+    const RunRecord record = Run(c.Test, c.Device);
+    EXPECT_FALSE(record.PanelSeen) << record.Stdout;
+    EXPECT_TRUE(record.ResultsDoor);
+    ExpectSlots(c.Written);
+    EXPECT_TRUE(fs::is_symlink(link));
+    if (c.Letter != 'd') {
+        EXPECT_TRUE(fs::is_regular_file(target / "testfile.tmp"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Symlinks, LinkedDrive,
+    ::testing::Values(LinkCase{"Floppy", "full", "FDD", 'a', Slot(1) | Slot(2) | Slot(3) | Slot(4)},
+                      LinkCase{"HardDisk", "full", "HDD", 'c',
+                               Slot(1) | Slot(2) | Slot(3) | Slot(4)},
+                      LinkCase{"CdRom", "full", "CD", 'd', Slot(1) | Slot(2) | Slot(3) | Slot(4)}),
+    [](const ::testing::TestParamInfo<LinkCase> &info) { return info.param.Name; });
+
+// --- A drive directory that goes away between two tests ---
+
+struct VanishCase {
+    const char *Name;
+    const char *Device;
+    char Letter;
+    bool ReplaceWithFile; // a plain file where the directory was
+};
+
+class VanishingDrive : public FaultFixture, public ::testing::WithParamInterface<VanishCase> {};
+
+TEST_P(VanishingDrive, SecondTestFindsTheDriveNotReady) {
+    const VanishCase &c = GetParam();
+    const RunRecord first = Run("seq", c.Device);
+    ASSERT_FALSE(first.PanelSeen) << first.Stdout;
+
+    std::copy(std::begin(Sentinel), std::end(Sentinel), App.SeqResults);
+    App.RandResult = RandomSentinel;
+    const fs::path directory = root / std::string(1, c.Letter);
+    fs::remove_all(directory);
+    if (c.ReplaceWithFile)
+        std::ofstream(directory) << "not a directory";
+    const uint32_t heapBefore = HeapUsed();
+
+    const RunRecord second = Run("full", c.Device);
+    EXPECT_TRUE(second.Returned);
+    EXPECT_TRUE(second.ResultsDoor);
+    EXPECT_EQ(HeapUsed(), heapBefore);
+    ExpectSlots(NoSlot);
+    if (std::string_view(c.Device) == "CD") {
+        // The CD search finds nothing at all: it says so in the door, without a report.
+        EXPECT_FALSE(second.PanelSeen);
+        EXPECT_EQ(second.Stdout, "");
+    } else {
+        ExpectPanel(second, 152,
+                    std::string("Drive ") + char(c.Letter - 'a' + 'A') + ": is not ready");
+    }
+    EXPECT_FALSE(fs::is_directory(directory)) << "nothing was created in its place";
+}
+
+INSTANTIATE_TEST_SUITE_P(Gone, VanishingDrive,
+                         ::testing::Values(VanishCase{"Floppy", "FDD", 'a', false},
+                                           VanishCase{"HardDisk", "HDD", 'c', false},
+                                           VanishCase{"HardDiskNowAFile", "HDD", 'c', true},
+                                           VanishCase{"CdRom", "CD", 'd', false}),
+                         [](const ::testing::TestParamInfo<VanishCase> &info) {
+                             return info.param.Name;
+                         });
+
+} // namespace

@@ -1,0 +1,260 @@
+// Shared fixture of the fault suites: a fresh headless machine with A:, C: and D: on temporary
+// directories holding bystander files, sentinel result slots, and one RunTest watched from the
+// inside (the error panel as it waited for its key, the report on stdout, the results door).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/dispatch.h"
+#include "bench/error_panel.h"
+#include "platform/dos.h"
+#include "platform/fault_plan.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "shell/app_state.h"
+
+namespace faults_test {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t Sentinel[4] = {0, 1111, 2222, 3333};
+constexpr int32_t RandomSentinel = 4444;
+constexpr uintmax_t CdFileSize = 3u << 20; // sparse, found by the CD search
+
+// Slots a run may have written: bits 1 to 3 for SeqResults, bit 4 for RandResult.
+constexpr uint8_t Slot(int slot) { return uint8_t(1u << slot); }
+constexpr uint8_t NoSlot = 0;
+
+// Every regular file under a directory, with its size and modification time; directories by
+// name only, since creating a file changes its directory's size and time.
+using Listing = std::map<std::string, std::pair<uintmax_t, int64_t>>;
+
+inline Listing Snapshot(const fs::path &root) {
+    Listing listing;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const std::string name = fs::relative(it->path(), root).string();
+        if (it->is_regular_file())
+            listing[name] = {it->file_size(),
+                             int64_t(it->last_write_time().time_since_epoch().count())};
+        else
+            listing[name] = {0, 0};
+    }
+    return listing;
+}
+
+// The text, drawn alone in its colour and font: its box (with a margin of 2) and the ink in it.
+struct TextInk {
+    int BoxWidth = 0, BoxHeight = 0;
+    std::vector<uint8_t> Ink;    // BoxWidth x BoxHeight, 1 where the text sets the colour
+    std::vector<int> InkOffsets; // (dy, dx) of each inked pixel as dy * ScreenWidth + dx
+};
+
+inline TextInk RenderText(std::string_view text, uint8_t colour, uint16_t font) {
+    ClearDevice();
+    if (colour == Black) { // black ink needs a ground of another colour
+        SetFillStyle(SolidFill, White);
+        Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+    }
+    SetTextStyle(font, HorizDir, 1);
+    TextInk ink{TextWidth(text) + 4, TextHeight(text) + 4, {}, {}};
+    constexpr int16_t origin = 20;
+    SetColor(colour);
+    OutTextXY(origin, origin, text);
+    const uint8_t *pixels = FramebufferPixels();
+    for (int dy = 0; dy < ink.BoxHeight; ++dy)
+        for (int dx = 0; dx < ink.BoxWidth; ++dx) {
+            const bool inked = pixels[(origin - 2 + dy) * ScreenWidth + origin - 2 + dx] == colour;
+            ink.Ink.push_back(inked);
+            if (inked)
+                ink.InkOffsets.push_back(dy * ScreenWidth + dx);
+        }
+    return ink;
+}
+
+// Whether the picture shows the text, exactly (ink and the gaps between), anywhere inside the
+// rectangle. Leaves the screen cleared.
+inline bool ShowsText(const std::vector<uint8_t> &picture, int left, int top, int right, int bottom,
+                      std::string_view text, uint8_t colour, uint16_t font) {
+    const TextInk ink = RenderText(text, colour, font);
+    if (ink.InkOffsets.empty())
+        return false;
+    for (int y = top; y + ink.BoxHeight <= bottom; ++y)
+        for (int x = left; x + ink.BoxWidth <= right; ++x) {
+            const uint8_t *corner = picture.data() + y * ScreenWidth + x;
+            // The ink first, which rules out almost every place at its first pixel.
+            if (!std::all_of(ink.InkOffsets.begin(), ink.InkOffsets.end(),
+                             [&](int offset) { return corner[offset] == colour; }))
+                continue;
+            bool same = true;
+            for (int dy = 0; dy < ink.BoxHeight && same; ++dy)
+                for (int dx = 0; dx < ink.BoxWidth && same; ++dx)
+                    same = (corner[dy * ScreenWidth + dx] == colour) ==
+                           bool(ink.Ink[dy * ink.BoxWidth + dx]);
+            if (same)
+                return true;
+        }
+    return false;
+}
+
+struct RunRecord {
+    bool PanelSeen = false;
+    std::string Stdout;
+    std::vector<uint8_t> Panel; // the screen while the panel waited for its key
+    bool ResultsDoor = false;   // its blue title band after RunTest returned
+    bool Returned = false;      // RunTest came back: the program goes on
+};
+
+class FaultFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless::Reset();
+        ClearFileFaults();
+        int16_t driver = VGA, mode = VGAHi;
+        InitGraph(driver, mode, "");
+        ClearAppState();
+        InitAppState();
+        App.HddBlocks = 3;
+        std::copy(std::begin(Sentinel), std::end(Sentinel), App.SeqResults);
+        App.RandResult = RandomSentinel;
+        headless::SetIdlePollLimit(100000);
+        char pattern[] = "/tmp/korvena-faults-XXXXXX";
+        root = mkdtemp(pattern);
+        for (const char letter : {'a', 'c', 'd'})
+            Map(letter, root / std::string(1, letter));
+        Bystanders();
+    }
+
+    void TearDown() override {
+        headless::SetPollHook(nullptr);
+        ClearFileFaults();
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    static void Map(char letter, const fs::path &directory) {
+        fs::create_directories(directory);
+        SetDrive(letter, directory.string());
+    }
+
+    static void MakeFile(const fs::path &path, uintmax_t size) {
+        { std::ofstream create(path); }
+        fs::resize_file(path, size);
+    }
+
+    // Files the tests must leave alone, beside and below their own.
+    void Bystanders() {
+        fs::create_directories(root / "a" / "sub");
+        std::ofstream(root / "a" / "keep.txt") << "floppy notes";
+        std::ofstream(root / "a" / "sub" / "deep.bin") << std::string(3000, 'x');
+        fs::create_directories(root / "c" / "tp" / "3dobjs");
+        std::ofstream(root / "c" / "tp" / "3dobjs" / "model.3d") << std::string(26, '\1');
+        std::ofstream(root / "c" / "KEEP.DAT") << "hard disk data";
+        std::ofstream(root / "d" / "notes.txt") << "small";
+        MakeFile(root / "d" / "zdisc.img", CdFileSize);
+    }
+
+    // RunTest as a click in the door runs it; the panel's key and the results door's Space are
+    // typed once the panel is up.
+    RunRecord Run(const char *test, const char *device) {
+        RunRecord record;
+        App.DoorMode = device;
+        ClearDevice(); // no door of an earlier run is mistaken for this run's
+        headless::SetPollHook([&] {
+            // The results door waits for its Space (after a panel, the panel typed it).
+            if (GetPixel(300, 110) == Blue && GetPixel(300, 380) == LightGray &&
+                headless::PendingKeys() == 0)
+                headless::PushKey(' ');
+            if (record.PanelSeen || GetPixel(ErrorPanelRight - 10, ErrorPanelTop + 12) != Blue ||
+                GetPixel(ErrorPanelRight - 10, ErrorPanelBottom - 10) != LightGray)
+                return;
+            record.PanelSeen = true;
+            record.Panel.assign(FramebufferPixels(),
+                                FramebufferPixels() + ScreenWidth * ScreenHeight);
+            if (const char *directory = std::getenv("KORVENA_PICTURES")) {
+                std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+                std::replace(name.begin(), name.end(), '/', '_');
+                SaveFramebufferPng(std::string(directory) + "/faults_" + name + ".png");
+            }
+            headless::PushKeys("k ");
+        });
+        ::testing::internal::CaptureStdout();
+        try {
+            RunTest(test, device);
+            record.Returned = true;
+        } catch (...) {
+            record.Stdout = ::testing::internal::GetCapturedStdout();
+            headless::SetPollHook(nullptr);
+            throw;
+        }
+        std::fflush(stdout);
+        record.Stdout = ::testing::internal::GetCapturedStdout();
+        headless::SetPollHook(nullptr);
+        record.ResultsDoor = GetPixel(300, 110) == Blue && GetPixel(300, 380) == LightGray;
+        return record;
+    }
+
+    // The panel showed the report with its number and the plain line; stdout got the report.
+    static void ExpectPanel(const RunRecord &record, uint16_t code, const std::string &plain) {
+        ASSERT_TRUE(record.PanelSeen) << "no error panel; stdout: " << record.Stdout;
+        char number[8];
+        std::snprintf(number, sizeof number, "%03u", unsigned(code));
+        const std::regex report(std::string("Runtime error ") + number +
+                                " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+        EXPECT_TRUE(std::regex_match(record.Stdout, report)) << record.Stdout;
+        const std::string line = record.Stdout.substr(0, record.Stdout.find('\r'));
+        const int left = ErrorPanelLeft + 2, top = ErrorPanelStripBottom + 1;
+        const int right = ErrorPanelRight - 1, bottom = ErrorPanelBottom - 1;
+        EXPECT_TRUE(ShowsText(record.Panel, left, top, right, bottom, line, Black, SansSerifFont))
+            << "the panel does not show '" << line << "'";
+        EXPECT_TRUE(ShowsText(record.Panel, left, top, right, bottom, plain, Red, SansSerifFont))
+            << "the panel does not show '" << plain << "'";
+        EXPECT_EQ(record.Panel[ErrorPanelTop * ScreenWidth + ErrorPanelLeft + 100], Blue);
+        EXPECT_EQ(record.Panel[(ErrorPanelBottom - 3) * ScreenWidth + ErrorPanelLeft + 3],
+                  LightGray);
+    }
+
+    static void ExpectSlots(uint8_t written) {
+        for (int slot = 1; slot <= 3; ++slot)
+            EXPECT_EQ(App.SeqResults[slot] != Sentinel[slot], bool(written & Slot(slot)))
+                << "SeqResults slot " << slot << " = " << App.SeqResults[slot];
+        EXPECT_EQ(App.RandResult != RandomSentinel, bool(written & Slot(4)))
+            << "RandResult = " << App.RandResult;
+    }
+
+    // Only the tests' own files may have appeared or changed, on the drives as mapped now.
+    void ExpectOnlyTestFilesChanged(const Listing &before, const Listing &after) const {
+        auto own = [&](char letter, const char *name) {
+            return fs::relative(fs::path(DriveDirectory(letter)) / name, root).string();
+        };
+        const std::vector<std::string> owned = {own('a', "testfile.tmp"), own('a', "tesst.tmp"),
+                                                own(App.HddLetter, "testfile.tmp")};
+        auto isOwn = [&](const std::string &name) {
+            return std::find(owned.begin(), owned.end(), name) != owned.end();
+        };
+        for (const auto &[name, state] : before)
+            if (!isOwn(name)) {
+                const auto found = after.find(name);
+                EXPECT_TRUE(found != after.end() && found->second == state) << name;
+            }
+        for (const auto &[name, state] : after)
+            EXPECT_TRUE(isOwn(name) || before.count(name)) << "new file " << name;
+    }
+
+    fs::path root;
+};
+
+} // namespace faults_test
