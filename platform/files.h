@@ -93,5 +93,7 @@ void ResetDrives();
 // Translates a DOS path to its host path inside its drive's directory, matching names
 // case-insensitively and short aliases to their files. Returns 0 or a DOS error number.
 // mustExist: the last component must exist (else 2); its directory must exist in any case (3).
+// A path without a drive letter is on C:; '/' separates like '\'; ".." stops at the drive's root.
+// 15 for a drive that is not a letter, 152 for a letter with no (or a vanished) directory.
 uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string& hostPath,
                        char* driveLetter = nullptr);
