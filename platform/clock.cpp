@@ -42,7 +42,7 @@ uint32_t ClockNow() { return machineClock.Stepped ? machineClock.Hundredths : Ho
 
 } // namespace machine
 
-void GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths) {
+void GetTime(uint16_t &hour, uint16_t &minute, uint16_t &second, uint16_t &hundredths) {
     machine::Poll();
     machine::WaitPoint();
     uint32_t now = machine::ClockNow();

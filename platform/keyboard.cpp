@@ -76,7 +76,7 @@ void PullStdin() {
     }
 }
 
-bool TakeKey(char& key) {
+bool TakeKey(char &key) {
     std::lock_guard lock(keyboard.Mutex);
     if (keyboard.Buffer.empty())
         return false;
@@ -90,7 +90,7 @@ bool TakeKey(char& key) {
 namespace machine {
 
 std::string_view KeyBytes(HostKey key) {
-    for (const KeyRow& row : KeyTable)
+    for (const KeyRow &row : KeyTable)
         if (row.Key == key)
             return row.Bytes;
     return {};

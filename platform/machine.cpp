@@ -59,13 +59,13 @@ int RunBody(ProgramBody body) {
     int code = 0;
     try {
         body();
-    } catch (const HaltRequest& halt) {
+    } catch (const HaltRequest &halt) {
         code = halt.Code;
-    } catch (const RunTimeError& error) {
+    } catch (const RunTimeError &error) {
         std::string report = error.Report() + "\r\n";
         std::fwrite(report.data(), 1, report.size(), stdout);
         code = error.Code;
-    } catch (const headless::ScriptExhausted&) {
+    } catch (const headless::ScriptExhausted &) {
         std::fputs("korvena: the test's key script ran out while the program waited for a key\n",
                    stderr);
         code = ScriptExhaustedCode;

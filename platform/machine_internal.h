@@ -34,7 +34,7 @@ int RunHeadlessReal(ProgramBody body);
 
 // SIGUSR1 asks for a picture of the screen: KORVENA_SNAPSHOT, or this file in the current
 // directory.
-constexpr const char* DefaultSnapshotFile = "korvena-snapshot.png";
+constexpr const char *DefaultSnapshotFile = "korvena-snapshot.png";
 void CatchSnapshotSignal();
 bool TakeSnapshotRequest();
 
@@ -46,9 +46,33 @@ void Poll();
 
 // Keys that are not plain characters; printable characters arrive as text.
 enum class HostKey : uint8_t {
-    Escape, Enter, Backspace, Tab, Space,
-    Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Escape,
+    Enter,
+    Backspace,
+    Tab,
+    Space,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Insert,
+    Delete,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
 };
 // The bytes a key puts into the buffer: one character, or 0 and the PC scan code.
 std::string_view KeyBytes(HostKey key);
@@ -70,7 +94,7 @@ void MovePointer(int32_t x, int32_t y);
 void PressButton(uint16_t button, bool down);
 void ReleaseAllButtons();
 // A position set by the program that the window should carry over to the host cursor.
-bool TakeWarpRequest(int16_t& x, int16_t& y);
+bool TakeWarpRequest(int16_t &x, int16_t &y);
 
 // --- Clock ---
 
@@ -87,7 +111,7 @@ void RecordSpeakerEvent(uint16_t hertz, uint16_t delay);
 bool SpeakerUsed();
 // Square-wave samples of the current tone; a tone that was stopped before it was heard still
 // plays for as long as it lasted.
-void FillSpeakerSamples(int16_t* samples, std::size_t count, int32_t rate);
+void FillSpeakerSamples(int16_t *samples, std::size_t count, int32_t rate);
 
 // --- The frame the window shows ---
 
@@ -102,15 +126,15 @@ bool CaptureFrame();
 // True when the program has not reached a wait point for the given milliseconds.
 bool ProgramBusyFor(int32_t milliseconds);
 // The shown frame: hold the mutex while reading the pixels.
-std::mutex& ShownFrameMutex();
-const uint8_t* ShownFramePixels();
+std::mutex &ShownFrameMutex();
+const uint8_t *ShownFramePixels();
 uint64_t ShownFrameVersion(); // grows with every change of the shown frame
 void ResetPresenting();
 
 // --- Pictures ---
 
 // Writes 640 x 480 palette indices as a PNG; false with a message on stderr when it cannot.
-bool WritePalettePng(const std::string& path, const uint8_t* pixels);
+bool WritePalettePng(const std::string &path, const uint8_t *pixels);
 // KORVENA_SNAPSHOT, or empty when unset.
 std::string SnapshotPath();
 

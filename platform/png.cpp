@@ -10,7 +10,7 @@
 
 namespace machine {
 
-bool WritePalettePng(const std::string& path, const uint8_t* pixels) {
+bool WritePalettePng(const std::string &path, const uint8_t *pixels) {
     uint8_t colourMap[16 * 3];
     for (uint8_t index = 0; index < 16; ++index) {
         uint32_t rgb = PaletteRgb(index);
@@ -34,13 +34,13 @@ bool WritePalettePng(const std::string& path, const uint8_t* pixels) {
 }
 
 std::string SnapshotPath() {
-    const char* path = std::getenv("KORVENA_SNAPSHOT");
+    const char *path = std::getenv("KORVENA_SNAPSHOT");
     return path ? path : "";
 }
 
 } // namespace machine
 
-bool SaveFramebufferPng(const std::string& path) {
+bool SaveFramebufferPng(const std::string &path) {
     std::vector<uint8_t> pixels(std::size_t(ScreenWidth) * ScreenHeight);
     {
         std::lock_guard lock(FramebufferMutex());

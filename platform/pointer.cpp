@@ -29,7 +29,7 @@ struct PointerDevice {
 PointerDevice pointer;
 
 // Pixels times the ratio gives eighths of a mickey; whole mickeys go to the counter.
-void CountMotion(int32_t pixels, uint16_t ratio, int32_t& remainder, int32_t& mickeys) {
+void CountMotion(int32_t pixels, uint16_t ratio, int32_t &remainder, int32_t &mickeys) {
     remainder += pixels * ratio;
     int32_t whole = remainder / 8;
     mickeys += whole;
@@ -38,7 +38,7 @@ void CountMotion(int32_t pixels, uint16_t ratio, int32_t& remainder, int32_t& mi
 
 // Call with the mutex held.
 void MoveTo(int32_t x, int32_t y, bool countMotion) {
-    machine::PointerState& state = pointer.State;
+    machine::PointerState &state = pointer.State;
     int16_t newX = static_cast<int16_t>(std::clamp<int32_t>(x, 0, ScreenWidth - 1));
     int16_t newY = static_cast<int16_t>(std::clamp<int32_t>(y, 0, ScreenHeight - 1));
     if (countMotion) {
@@ -54,8 +54,8 @@ void SetButtons(uint16_t buttons) {
     pointer.State.Buttons = buttons;
 }
 
-void ServeMouse(Registers& registers) {
-    machine::PointerState& state = pointer.State;
+void ServeMouse(Registers &registers) {
+    machine::PointerState &state = pointer.State;
     // No device: nothing answers, so a reset keeps AX = 0 and reads as "no driver".
     if (!state.Present)
         return;
@@ -98,7 +98,7 @@ void ServeMouse(Registers& registers) {
 
 } // namespace
 
-void Intr(uint8_t number, Registers& registers) {
+void Intr(uint8_t number, Registers &registers) {
     if (number != 0x33)
         return;
     machine::Poll();
@@ -132,7 +132,7 @@ void ReleaseAllButtons() {
     SetButtons(0);
 }
 
-bool TakeWarpRequest(int16_t& x, int16_t& y) {
+bool TakeWarpRequest(int16_t &x, int16_t &y) {
     std::lock_guard lock(pointer.Mutex);
     if (!pointer.WarpPending)
         return false;

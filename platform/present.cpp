@@ -29,9 +29,9 @@ struct ShownFrame {
     std::array<uint8_t, FramePixels> Pixels{};
     std::atomic<uint64_t> Version = 0;
     std::atomic<bool> Enabled = false;
-    std::atomic<int64_t> LastWait = 0;       // steady-clock nanoseconds of the latest wait point
-    uint64_t CapturedVersion = ~uint64_t(0); // framebuffer version last copied; under Mutex
-    Clock::time_point LastCapture;           // under Mutex
+    std::atomic<int64_t> LastWait = 0;         // steady-clock nanoseconds of the latest wait point
+    uint64_t CapturedVersion = ~uint64_t(0);   // framebuffer version last copied; under Mutex
+    Clock::time_point LastCapture;             // under Mutex
     uint64_t VersionAtLastWait = ~uint64_t(1); // program thread only
 };
 ShownFrame shown;
@@ -45,7 +45,7 @@ bool CopyFramebufferIfChanged() {
         return false;
     shown.CapturedVersion = FramebufferVersion();
     shown.LastCapture = Clock::now();
-    const uint8_t* pixels = FramebufferPixels();
+    const uint8_t *pixels = FramebufferPixels();
     if (std::memcmp(shown.Pixels.data(), pixels, FramePixels) == 0)
         return false; // the same picture again (the pointer drawn where it was): nothing to show
     std::memcpy(shown.Pixels.data(), pixels, FramePixels);
@@ -83,9 +83,9 @@ bool ProgramBusyFor(int32_t milliseconds) {
     return Now() - shown.LastWait > int64_t(milliseconds) * 1'000'000;
 }
 
-std::mutex& ShownFrameMutex() { return shown.Mutex; }
+std::mutex &ShownFrameMutex() { return shown.Mutex; }
 
-const uint8_t* ShownFramePixels() { return shown.Pixels.data(); }
+const uint8_t *ShownFramePixels() { return shown.Pixels.data(); }
 
 uint64_t ShownFrameVersion() { return shown.Version; }
 

@@ -9,8 +9,8 @@ constexpr int32_t SampleRate = 44100;
 SDL_AudioDeviceID device = 0;
 bool opened = false; // tried once: without an audio device the speaker stays silent
 
-void FillAudio(void*, Uint8* stream, int length) {
-    machine::FillSpeakerSamples(reinterpret_cast<int16_t*>(stream),
+void FillAudio(void *, Uint8 *stream, int length) {
+    machine::FillSpeakerSamples(reinterpret_cast<int16_t *>(stream),
                                 std::size_t(length) / sizeof(int16_t), SampleRate);
 }
 

@@ -11,7 +11,7 @@ namespace sdl {
 int RunWindow(ProgramBody body);
 
 // Keys, text and the pointer into the key buffer and the pointer device.
-void HandleInputEvent(const SDL_Event& event);
+void HandleInputEvent(const SDL_Event &event);
 
 // Opens the audio device the first time the program sounds the speaker (silence without one).
 void OpenSpeakerWhenUsed();

@@ -30,13 +30,13 @@ constexpr SdlKeyRow SdlKeys[] = {
 };
 
 std::optional<HostKey> FindKey(SDL_Keycode sdl) {
-    for (const SdlKeyRow& row : SdlKeys)
+    for (const SdlKeyRow &row : SdlKeys)
         if (row.Sdl == sdl)
             return row.Key;
     return std::nullopt;
 }
 
-void KeyDown(const SDL_KeyboardEvent& event) {
+void KeyDown(const SDL_KeyboardEvent &event) {
     if (std::optional<HostKey> key = FindKey(event.keysym.sym)) {
         machine::FeedKeys(machine::KeyBytes(*key));
         return;
@@ -51,18 +51,22 @@ void KeyDown(const SDL_KeyboardEvent& event) {
 }
 
 // Printable characters as typed, with their case; Space comes as a key.
-void Text(const char* text) {
-    for (const char* p = text; *p; ++p)
+void Text(const char *text) {
+    for (const char *p = text; *p; ++p)
         if (*p > ' ' && *p < 0x7F)
             machine::FeedKeys(std::string_view(p, 1));
 }
 
 uint16_t ButtonBit(uint8_t button) {
     switch (button) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 4;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+        return 1;
+    case SDL_BUTTON_RIGHT:
+        return 2;
+    case SDL_BUTTON_MIDDLE:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -70,7 +74,7 @@ uint16_t ButtonBit(uint8_t button) {
 
 namespace sdl {
 
-void HandleInputEvent(const SDL_Event& event) {
+void HandleInputEvent(const SDL_Event &event) {
     switch (event.type) {
     case SDL_KEYDOWN:
         KeyDown(event.key);

@@ -7,7 +7,7 @@
 #include "platform/sdl_backend.h"
 
 int RunProgram(ProgramBody body) {
-    const char* setting = std::getenv("KORVENA_VIDEO");
+    const char *setting = std::getenv("KORVENA_VIDEO");
     std::string_view video = setting ? setting : "";
     if (video.empty() || video == "sdl")
         return sdl::RunWindow(body);

@@ -22,13 +22,14 @@ constexpr Uint32 EventWaitMilliseconds = 16; // about one display frame
 constexpr int32_t BusyMilliseconds = 50;
 
 struct Window {
-    SDL_Window* Handle = nullptr;
-    SDL_Renderer* Renderer = nullptr;
-    SDL_Texture* Texture = nullptr;
+    SDL_Window *Handle = nullptr;
+    SDL_Renderer *Renderer = nullptr;
+    SDL_Texture *Texture = nullptr;
     uint32_t Palette[16] = {};
     uint64_t UploadedVersion = ~uint64_t(0);
     bool Redraw = true;
     bool FullScreen = false;
+    int Scale = 1; // of the window when it is not full screen
 };
 
 std::atomic<bool> programEnded = false;
@@ -37,14 +38,15 @@ Uint32 programEndedEvent = 0;
 
 // KORVENA_SCALE, or the largest whole scale at which the picture fits the desktop.
 int ChooseScale() {
-    const char* setting = std::getenv("KORVENA_SCALE");
+    const char *setting = std::getenv("KORVENA_SCALE");
     if (setting && *setting) {
-        char* end = nullptr;
+        char *end = nullptr;
         long scale = std::strtol(setting, &end, 10);
         if (end != setting && *end == '\0' && scale >= 1 && scale <= 16)
             return int(scale);
-        std::fprintf(stderr, "korvena: KORVENA_SCALE=%s is not a whole number from 1 to 16; "
-                             "using the largest scale that fits\n",
+        std::fprintf(stderr,
+                     "korvena: KORVENA_SCALE=%s is not a whole number from 1 to 16; "
+                     "using the largest scale that fits\n",
                      setting);
     }
     SDL_Rect usable{};
@@ -54,27 +56,26 @@ int ChooseScale() {
 }
 
 // Whole-number scaling where the output holds the picture at least once; letterboxed 4:3.
-void FitPicture(Window& window) {
+void FitPicture(Window &window) {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(window.Renderer, &width, &height);
-    SDL_RenderSetIntegerScale(window.Renderer,
-                              width >= ScreenWidth && height >= ScreenHeight ? SDL_TRUE
-                                                                             : SDL_FALSE);
+    SDL_RenderSetIntegerScale(
+        window.Renderer, width >= ScreenWidth && height >= ScreenHeight ? SDL_TRUE : SDL_FALSE);
     window.Redraw = true;
 }
 
-bool Upload(Window& window) {
+bool Upload(Window &window) {
     std::lock_guard lock(machine::ShownFrameMutex());
     uint64_t version = machine::ShownFrameVersion();
     if (version == window.UploadedVersion)
         return false;
-    void* texturePixels = nullptr;
+    void *texturePixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(window.Texture, nullptr, &texturePixels, &pitch) != 0)
         return false;
-    const uint8_t* source = machine::ShownFramePixels();
+    const uint8_t *source = machine::ShownFramePixels();
     for (int y = 0; y < ScreenHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texturePixels) + y * pitch);
+        auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(texturePixels) + y * pitch);
         for (int x = 0; x < ScreenWidth; ++x)
             row[x] = window.Palette[*source++ & 0x0F];
     }
@@ -83,7 +84,7 @@ bool Upload(Window& window) {
     return true;
 }
 
-void Render(Window& window) {
+void Render(Window &window) {
     SDL_SetRenderDrawColor(window.Renderer, 0, 0, 0, 255);
     SDL_RenderClear(window.Renderer);
     SDL_RenderCopy(window.Renderer, window.Texture, nullptr, nullptr);
@@ -91,8 +92,17 @@ void Render(Window& window) {
     window.Redraw = false;
 }
 
+void ToggleFullScreen(Window &window) {
+    window.FullScreen = !window.FullScreen;
+    SDL_SetWindowFullscreen(window.Handle, window.FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Back to the whole-number size, also where no window manager restores it.
+    if (!window.FullScreen)
+        SDL_SetWindowSize(window.Handle, ScreenWidth * window.Scale, ScreenHeight * window.Scale);
+    FitPicture(window);
+}
+
 // The picture the window shows, as a PNG.
-void SaveShownFrame(const std::string& path) {
+void SaveShownFrame(const std::string &path) {
     std::vector<uint8_t> pixels(std::size_t(ScreenWidth) * ScreenHeight);
     {
         std::lock_guard lock(machine::ShownFrameMutex());
@@ -110,7 +120,7 @@ void SaveShownFrame(const std::string& path) {
 }
 
 // The program's pointer moves the host cursor along while it is over the window.
-void CarryWarp(const Window& window) {
+void CarryWarp(const Window &window) {
     int16_t x = 0, y = 0;
     if (!machine::TakeWarpRequest(x, y) || SDL_GetMouseFocus() != window.Handle)
         return;
@@ -119,28 +129,32 @@ void CarryWarp(const Window& window) {
     SDL_WarpMouseInWindow(window.Handle, windowX, windowY);
 }
 
-void HandleEvent(Window& window, const SDL_Event& event) {
+void HandleEvent(Window &window, const SDL_Event &event) {
     switch (event.type) {
     case SDL_QUIT:
         CloseNow();
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: CloseNow();
-        case SDL_WINDOWEVENT_SIZE_CHANGED: FitPicture(window); break;
-        case SDL_WINDOWEVENT_EXPOSED: window.Redraw = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: machine::ReleaseAllButtons(); break;
-        default: break;
+        case SDL_WINDOWEVENT_CLOSE:
+            CloseNow();
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            FitPicture(window);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            window.Redraw = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            machine::ReleaseAllButtons();
+            break;
+        default:
+            break;
         }
         break;
     case SDL_KEYDOWN:
         if ((event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) &&
             (event.key.keysym.mod & KMOD_ALT)) {
-            if (event.key.repeat == 0) {
-                window.FullScreen = !window.FullScreen;
-                SDL_SetWindowFullscreen(window.Handle,
-                                        window.FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-                FitPicture(window);
-            }
+            if (event.key.repeat == 0)
+                ToggleFullScreen(window);
             break;
         }
         sdl::HandleInputEvent(event);
@@ -164,10 +178,10 @@ bool RealDisplay() {
     return true;
 }
 
-bool OpenWindow(Window& window) {
-    int scale = ChooseScale();
+bool OpenWindow(Window &window) {
+    window.Scale = ChooseScale();
     window.Handle = SDL_CreateWindow("Korvena", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     ScreenWidth * scale, ScreenHeight * scale, 0);
+                                     ScreenWidth * window.Scale, ScreenHeight * window.Scale, 0);
     if (!window.Handle)
         return false;
     window.Renderer = SDL_CreateRenderer(window.Handle, -1, 0);
@@ -190,7 +204,7 @@ void RunOnProgramThread(ProgramBody body) {
     int code = 1;
     try {
         code = machine::RunBody(body);
-    } catch (const std::exception& error) {
+    } catch (const std::exception &error) {
         std::fprintf(stderr, "korvena: internal error: %s\n", error.what());
     }
     programCode = code;

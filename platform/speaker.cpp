@@ -48,7 +48,7 @@ void RecordSpeakerEvent(uint16_t hertz, uint16_t delay) {
 
 bool SpeakerUsed() { return speaker.Used; }
 
-void FillSpeakerSamples(int16_t* samples, std::size_t count, int32_t rate) {
+void FillSpeakerSamples(int16_t *samples, std::size_t count, int32_t rate) {
     std::lock_guard lock(speaker.Mutex);
     int64_t limit =
         speaker.LastedMicroseconds < 0 ? INT64_MAX : speaker.LastedMicroseconds * rate / 1'000'000;

@@ -33,19 +33,19 @@ struct KeyCase {
     std::string Bytes;
 };
 const std::vector<KeyCase> KeyCases = {
-    {HostKey::Escape, "\x1B"},      {HostKey::Enter, "\r"},         {HostKey::Backspace, "\b"},
-    {HostKey::Tab, "\t"},           {HostKey::Space, " "},          {HostKey::Up, "\0\x48"s},
-    {HostKey::Down, "\0\x50"s},     {HostKey::Left, "\0\x4B"s},     {HostKey::Right, "\0\x4D"s},
-    {HostKey::Home, "\0\x47"s},     {HostKey::End, "\0\x4F"s},      {HostKey::PageUp, "\0\x49"s},
-    {HostKey::PageDown, "\0\x51"s}, {HostKey::Insert, "\0\x52"s},   {HostKey::Delete, "\0\x53"s},
-    {HostKey::F1, "\0\x3B"s},       {HostKey::F2, "\0\x3C"s},       {HostKey::F3, "\0\x3D"s},
-    {HostKey::F4, "\0\x3E"s},       {HostKey::F5, "\0\x3F"s},       {HostKey::F6, "\0\x40"s},
-    {HostKey::F7, "\0\x41"s},       {HostKey::F8, "\0\x42"s},       {HostKey::F9, "\0\x43"s},
-    {HostKey::F10, "\0\x44"s},      {HostKey::F11, "\0\x85"s},      {HostKey::F12, "\0\x86"s},
+    {HostKey::Escape, "\x1B"},      {HostKey::Enter, "\r"},       {HostKey::Backspace, "\b"},
+    {HostKey::Tab, "\t"},           {HostKey::Space, " "},        {HostKey::Up, "\0\x48"s},
+    {HostKey::Down, "\0\x50"s},     {HostKey::Left, "\0\x4B"s},   {HostKey::Right, "\0\x4D"s},
+    {HostKey::Home, "\0\x47"s},     {HostKey::End, "\0\x4F"s},    {HostKey::PageUp, "\0\x49"s},
+    {HostKey::PageDown, "\0\x51"s}, {HostKey::Insert, "\0\x52"s}, {HostKey::Delete, "\0\x53"s},
+    {HostKey::F1, "\0\x3B"s},       {HostKey::F2, "\0\x3C"s},     {HostKey::F3, "\0\x3D"s},
+    {HostKey::F4, "\0\x3E"s},       {HostKey::F5, "\0\x3F"s},     {HostKey::F6, "\0\x40"s},
+    {HostKey::F7, "\0\x41"s},       {HostKey::F8, "\0\x42"s},     {HostKey::F9, "\0\x43"s},
+    {HostKey::F10, "\0\x44"s},      {HostKey::F11, "\0\x85"s},    {HostKey::F12, "\0\x86"s},
 };
 
 TEST_F(MachineInput, EveryKeyReadsBackAsItsPcBytes) {
-    for (const KeyCase& row : KeyCases) {
+    for (const KeyCase &row : KeyCases) {
         SCOPED_TRACE(static_cast<int>(row.Key));
         EXPECT_EQ(machine::KeyBytes(row.Key), row.Bytes);
         ASSERT_TRUE(machine::FeedKeys(machine::KeyBytes(row.Key)));
@@ -76,7 +76,8 @@ TEST_F(MachineInput, HostKeysBeyondTheBufferAreDroppedWhole) {
 }
 
 TEST_F(MachineInput, ReadLnEditsWithBackspaceAndStopsAtEnter) {
-    headless::PushKeys("ab\bc\0\x48" "d\b\b\bxy\rrest"s);
+    headless::PushKeys("ab\bc\0\x48"
+                       "d\b\b\bxy\rrest"s);
     EXPECT_EQ(ReadLn(), "xy");
     EXPECT_EQ(headless::PendingKeys(), 4u); // what follows Enter stays for the next read
 }
@@ -135,12 +136,12 @@ struct PointerCase {
     uint16_t ExpectX, ExpectY;
 };
 const PointerCase PointerCases[] = {
-    {100, 200, 1, 100, 200}, {-5, 500, 2, 0, 479},   {700, -1, 4, 639, 0},
+    {100, 200, 1, 100, 200}, {-5, 500, 2, 0, 479},       {700, -1, 4, 639, 0},
     {639, 479, 3, 639, 479}, {-32768, 32767, 0, 0, 479},
 };
 
 TEST_F(MachineInput, ButtonsAndPositionAreClampedToTheScreen) {
-    for (const PointerCase& row : PointerCases) {
+    for (const PointerCase &row : PointerCases) {
         SCOPED_TRACE(row.X);
         headless::SetPointer(row.X, row.Y, row.Buttons);
         Registers state = Mouse(0x03);
@@ -182,12 +183,12 @@ struct MotionCase {
     int16_t MickeysX, MickeysY;
 };
 const MotionCase MotionCases[] = {
-    {0, 0, 16, 8, 1, 16, 16},   {0, 0, -3, -5, 4, -12, -40}, {3, 3, 8, 8, 1, 3, 3},
-    {3, 3, 1, 1, 8, 3, 3},      {3, 3, -1, 1, 16, -6, 6},    {5, 1, 1, 1, 3, 1, 0},
+    {0, 0, 16, 8, 1, 16, 16}, {0, 0, -3, -5, 4, -12, -40}, {3, 3, 8, 8, 1, 3, 3},
+    {3, 3, 1, 1, 8, 3, 3},    {3, 3, -1, 1, 16, -6, 6},    {5, 1, 1, 1, 3, 1, 0},
 };
 
 TEST_F(MachineInput, MotionIsCountedInMickeysAtTheRatioWithoutLosingRemainders) {
-    for (const MotionCase& row : MotionCases) {
+    for (const MotionCase &row : MotionCases) {
         SCOPED_TRACE(row.RatioX * 100 + row.StepX);
         Mouse(0x00);
         if (row.RatioX != 0)

@@ -26,7 +26,7 @@ protected:
 
 struct TimeOfDay {
     uint16_t Hour, Minute, Second, Hundredths;
-    bool operator==(const TimeOfDay&) const = default;
+    bool operator==(const TimeOfDay &) const = default;
 };
 
 TimeOfDay ReadTime() {
@@ -136,10 +136,10 @@ TEST_F(MachineRun, TheCoprocessorIsThereUnlessATestTakesItAway) {
 }
 
 struct EndCase {
-    const char* Name;
+    const char *Name;
     ProgramBody Body;
     int Code;
-    const char* Output; // a regular expression for stdout
+    const char *Output; // a regular expression for stdout
 };
 const EndCase EndCases[] = {
     {"normal end", [] {}, 0, ""},
@@ -153,7 +153,7 @@ const EndCase EndCases[] = {
 };
 
 TEST_F(MachineRun, ARunEndsWithItsExitCodeAndReport) {
-    for (const EndCase& row : EndCases) {
+    for (const EndCase &row : EndCases) {
         SCOPED_TRACE(row.Name);
         headless::Reset();
         headless::SetIdlePollLimit(10);
@@ -218,12 +218,12 @@ struct DecodedPng {
     uint32_t Width = 0, Height = 0;
     std::vector<uint8_t> Rgb;
     uint32_t At(int x, int y) const {
-        const uint8_t* p = &Rgb[(std::size_t(y) * Width + x) * 3];
+        const uint8_t *p = &Rgb[(std::size_t(y) * Width + x) * 3];
         return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
 };
 
-DecodedPng ReadPng(const std::string& path) {
+DecodedPng ReadPng(const std::string &path) {
     DecodedPng decoded;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
