@@ -33,12 +33,12 @@ void InitAppState() {
     App.TestNames[1] = "seq";
     App.TestNames[2] = "ran";
     App.TestNames[3] = "full";
-    for (int32_t& slot : App.SeqResults)
+    for (int32_t &slot : App.SeqResults)
         slot = 0;
     App.RandResult = 0;
     App.HddBlocks = 100;
     App.HddLetter = 'c';
     App.CdLetter = 'd';
     // The start-up block is kept for the whole run; each test takes a block of its own.
-    App.IoBuffer = static_cast<uint8_t*>(GetMem(IoBlockSize));
+    App.IoBuffer = static_cast<uint8_t *>(GetMem(IoBlockSize));
 }

@@ -12,19 +12,19 @@
 
 const AboutLine AboutLines[14] = {
     {92, 130, "Korvena is program for Disk-device benchmarking."},
-    {87, 148, "It times how fast the floppy, the hard disk and"},
-    {81, 166, "the CD-ROM drive read and write, in one long run"},
-    {76, 182, "and at random places, and shows bytes per second."},
-    {35, 200, "Point at an icon on the top bar: the line below it tells what it does."},
-    {37, 218, "A left click on Floppy, Hard-disk or CD-ROM opens the door of that drive;"},
-    {50, 234, "a left click on a test in the door runs it, and Space closes the results."},
-    {55, 250, "Hold the right button and move the mouse to drag the door elsewhere."},
-    {60, 264, "Setup: '+' and '-' change the size of the hard-disk test file, Space takes"},
-    {60, 280, "it, Esc leaves; then type the drive letters of the hard disk and CD-ROM."},
-    {60, 295, "The tests leave their files, testfile.tmp, in the root of each disk."},
-    {60, 310, "EXIT asks first: left button or y leaves, right button or n stays."},
-    {60, 326, "Made by the Korvena developers for Linux, 2026; free to use and share."},
-    {60, 342, "Press any key to go back to the main screen."},
+    {87, 148, "It times the floppy, hard disk and CD-ROM"},
+    {81, 166, "reading and writing, in order and at random,"},
+    {76, 182, "and shows each figure in bytes per second."},
+    {35, 200, "Point at an icon on the top bar to see what it does."},
+    {37, 218, "Left click a drive icon to open its door, then a test;"},
+    {50, 234, "the results stay until Space. Hold the right button"},
+    {55, 250, "and move the mouse to drag the door elsewhere."},
+    {60, 264, "Setup: + and - set the hard-disk file size,"},
+    {60, 280, "Space takes it, Esc leaves; then type the letters"},
+    {60, 295, "of the hard disk and CD-ROM drive to measure."},
+    {60, 310, "EXIT: left button or y quits, right or n stays."},
+    {60, 326, "Every figure is the device's own, not the cache's."},
+    {60, 342, "Press any key to return to the main screen."},
 };
 
 namespace {
@@ -87,10 +87,10 @@ void AboutScreen() {
     FillEllipse(320, 400, 310, 135); // its lower part falls below the screen
     SetColor(Black);
     OutTextXY(234, 50, "KORVENA");
-    OutTextXY(210, 85, "by its developers");
+    OutTextXY(210, 85, "made by its team");
     SetTextStyle(SansSerifFont, HorizDir, 1);
-    OutTextXY(215, 111, "the Korvena developers, Linux edition, 2026");
-    OutTextXY(285, 67, "a disk benchmark");
+    OutTextXY(215, 111, "Linux edition 2026");
+    OutTextXY(285, 67, "was"); // lower case without ascenders: clear of the title
     SetColor(Blue);
     for (const AboutLine &line : AboutLines)
         OutTextXY(line.X, line.Y, line.Text);

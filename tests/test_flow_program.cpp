@@ -86,6 +86,7 @@ TEST_F(Program, TheIntrosKeyReachesTheFirstReader) {
 }
 
 TEST_F(Program, ExitDoorEndsTheProgramBeforeTheFinalLine) {
+    headless::PushKey('q'); // cuts the intro short and stays waiting
     PressAfterTheSecondReset(20, 30, 1);
     EXPECT_EQ(RunHeadless(KorvenaMain), 0) << "no line is read: the key script is empty";
     EXPECT_TRUE(pressed);

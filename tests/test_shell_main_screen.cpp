@@ -87,7 +87,7 @@ TEST_F(MainScreen, LabelsAndBannerAreWritten) {
     EXPECT_TRUE(AnyPixel(591, 12, 631, 20, Yellow)) << "Setup";
     for (int y : {5, 25, 45})
         EXPECT_TRUE(AnyPixel(290, y, 584, y + 18, Yellow)) << "banner line at y " << y;
-    EXPECT_FALSE(AnyPixel(281, 1, 584, 74, Red)) << "banner text stays inside its cell";
+    EXPECT_FALSE(AnyPixel(586, 1, 590, 74, Yellow)) << "banner text stays inside its cell";
 }
 
 TEST_F(MainScreen, LeavesYellowInForce) { EXPECT_EQ(GetColor(), Yellow); }

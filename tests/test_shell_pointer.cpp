@@ -86,8 +86,9 @@ TEST_F(Pointer, HotspotsSetTheStatusAndClicksOpenTheirScreens) {
             EXPECT_EQ(halt.Code, 0);
         }
         EXPECT_EQ(exited, c.Exits);
-        if (!c.Exits)
+        if (!c.Exits) {
             EXPECT_EQ(App.DoorMode.Text(), c.Mode);
+        }
         EXPECT_EQ(headless::PendingKeys(), 0u) << "the screen the click opens did not run";
     }
 }
@@ -96,8 +97,16 @@ TEST_F(Pointer, BothButtonsOrTheRightOneOpenNothing) {
     Pass(160, 30, 3);
     EXPECT_EQ(App.DoorMode.Text(), "main");
     EXPECT_EQ(App.StatusIndex, 3);
-    Pass(90, 30, 2); // a drag with no door open only redraws the main screen
+    // A drag with no door open only moves DoorRect and redraws the main screen.
+    int polls = 0;
+    headless::SetPollHook([&] {
+        if (++polls == 2) // released once the pointer step has read the button
+            headless::SetPointer(90, 30, 0);
+    });
+    PutPixel(300, 300, Blue);
+    Pass(90, 30, 2);
     EXPECT_EQ(App.DoorMode.Text(), "main");
+    EXPECT_EQ(Pixel(300, 300), DarkGray);
 }
 
 TEST_F(Pointer, StatusLineKeepsTheLastHotspotBelowTheBar) {

@@ -1,0 +1,75 @@
+// A test started from a drive door's menu, on a temporary hard disk, through to the results.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "mouse/mouse.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "shell/app_state.h"
+#include "shell/doors.h"
+#include "shell/main_screen.h"
+#include "shell/pointer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MenuFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless::Reset();
+        headless::UseRealClock(); // the test's figures come from real time
+        headless::SetIdlePollLimit(1000000);
+        drive =
+            fs::temp_directory_path() /
+            ("korvena_menu_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + std::to_string(getpid()));
+        fs::create_directories(drive);
+        SetDrive('c', drive.string());
+        MouseInit();
+        ClearAppState();
+        InitAppState();
+        MouseReset();
+        ShownStatusIndex = 0;
+        DrawMainScreen();
+        RefreshStatusLine();
+    }
+    void TearDown() override {
+        headless::SetPollHook(nullptr);
+        fs::remove_all(drive);
+    }
+    fs::path drive;
+};
+
+TEST_F(MenuFlow, ClickingSequentialReadRunsTheHardDiskTestAndShowsTheResults) {
+    // Open the hard-disk door with a click, as the main loop does.
+    headless::SetPointer(170, 50, 1);
+    PointerStep();
+    RefreshDoor();
+    RefreshStatusLine();
+    ASSERT_EQ(App.DoorMode.Text(), "HDD");
+
+    // The button held onto item 1 starts the test; the results door reads the waiting Space.
+    headless::PushKey(' ');
+    headless::SetPointer(100, 190, 1);
+    PointerStep();
+    headless::SetPointer(100, 190, 0);
+    RefreshDoor();
+    RefreshStatusLine();
+
+    EXPECT_EQ(headless::PendingKeys(), 0u);
+    ASSERT_TRUE(fs::exists(drive / "testfile.tmp"));
+    EXPECT_EQ(fs::file_size(drive / "testfile.tmp"), 100u * 65535u);
+    EXPECT_GT(App.SeqResults[1], 0) << "64K reads";
+    EXPECT_GT(App.SeqResults[2], 0) << "32K reads";
+    EXPECT_GT(App.SeqResults[3], 0) << "write";
+    EXPECT_EQ(App.RandResult, 0) << "not tested";
+    EXPECT_EQ(App.StatusIndex, 7);
+    EXPECT_EQ(ShownStatusIndex, 7);
+}
+
+} // namespace
