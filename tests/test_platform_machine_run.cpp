@@ -2,11 +2,11 @@
 // BIOS video mode, how a run ends, the frames the window is offered, and PNG pictures.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <png.h>
-#include <regex>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -135,21 +135,31 @@ TEST_F(MachineRun, TheCoprocessorIsThereUnlessATestTakesItAway) {
     EXPECT_TRUE(CoprocessorPresent());
 }
 
+// "Runtime error NNN at SSSS:OOOO." and CR LF, the place in upper-case hexadecimal.
+bool IsReport(const std::string &output, const std::string &number) {
+    std::string start = "Runtime error " + number + " at ";
+    if (output.size() != start.size() + 9 + 3 || output.compare(0, start.size(), start) != 0)
+        return false;
+    std::string place = output.substr(start.size(), 9);
+    for (std::size_t i = 0; i < place.size(); ++i)
+        if (i == 4 ? place[i] != ':' : !std::isxdigit(place[i]) || std::islower(place[i]))
+            return false;
+    return output.compare(output.size() - 3, 3, ".\r\n") == 0;
+}
+
 struct EndCase {
     const char *Name;
     ProgramBody Body;
     int Code;
-    const char *Output; // a regular expression for stdout
+    const char *Report; // the error number of the report on stdout, or nothing on stdout
 };
 const EndCase EndCases[] = {
-    {"normal end", [] {}, 0, ""},
-    {"Halt(0)", [] { Halt(0); }, 0, ""},
-    {"Halt(7)", [] { Halt(7); }, 7, ""},
-    {"run-time error", [] { RaiseRunError(DosErrorCode::DriveNotReady); }, 152,
-     "Runtime error 152 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"},
-    {"heap overflow", [] { RaiseRunError(DosErrorCode::HeapOverflow); }, 203,
-     "Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"},
-    {"script ran out", [] { ReadKey(); }, machine::ScriptExhaustedCode, ""},
+    {"normal end", [] {}, 0, nullptr},
+    {"Halt(0)", [] { Halt(0); }, 0, nullptr},
+    {"Halt(7)", [] { Halt(7); }, 7, nullptr},
+    {"run-time error", [] { RaiseRunError(DosErrorCode::DriveNotReady); }, 152, "152"},
+    {"heap overflow", [] { RaiseRunError(DosErrorCode::HeapOverflow); }, 203, "203"},
+    {"script ran out", [] { ReadKey(); }, machine::ScriptExhaustedCode, nullptr},
 };
 
 TEST_F(MachineRun, ARunEndsWithItsExitCodeAndReport) {
@@ -161,7 +171,10 @@ TEST_F(MachineRun, ARunEndsWithItsExitCodeAndReport) {
         int code = RunHeadless(row.Body);
         std::string output = testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, row.Code);
-        EXPECT_TRUE(std::regex_match(output, std::regex(row.Output))) << output;
+        if (row.Report)
+            EXPECT_TRUE(IsReport(output, row.Report)) << output;
+        else
+            EXPECT_EQ(output, "");
     }
 }
 
