@@ -1,0 +1,183 @@
+#!/bin/bash
+# The program used with the mouse in a real window under Xvfb: the intro cut short by a key, the
+# status line over the hard-disk icon, its door, "Sequental Read" on a temporary C: up to the
+# results door and Space, a right-button drag of the door, the setup door's size, and EXIT.
+set -euo pipefail
+source "$(dirname "$0")/e2e/lib.sh"
+
+korvena=$(realpath "$1")
+e2e_start_xvfb 1280x1024x24
+
+# Palette colours as the window shows them.
+DARK_GREY=555555 LIGHT_GREY=AAAAAA BLACK=000000 BLUE=0000AA MAGENTA=AA00AA YELLOW=FFFF55
+
+drive=$(e2e_tmpdir)
+if [ -d "$(dirname "$korvena")/drive_c/tp/3dobjs" ]; then
+    cp -r "$(dirname "$korvena")/drive_c/tp" "$drive/"
+fi
+
+unset KORVENA_VIDEO
+(cd "$drive" && KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 exec "$korvena") \
+    >"$E2E_LOGS/korvena.log" 2>&1 &
+E2E_PID=$!
+E2E_PIDS+=("$E2E_PID")
+window=$(e2e_wait_window '^Korvena$' 30)
+e2e_check "window size" 640x480 "$(e2e_window_size "$window")"
+read -r left top < <(xdotool getwindowgeometry "$window" |
+    sed -n 's/^ *Position: *\([0-9]*\),\([0-9]*\).*/\1 \2/p')
+shot=$E2E_TMP/window.ppm
+
+# Takes a picture of the window's 640 x 480 pixels.
+capture() {
+    local whole=$E2E_TMP/screen.png
+    e2e_screenshot "$whole"
+    convert "$whole" -crop "640x480+$left+$top" +repage -depth 8 "ppm:$shot"
+}
+
+# Questions about the last picture, answered by a small reader of its pixels:
+#   at X Y                         the colour at (X, Y) as RRGGBB
+#   count X1 Y1 X2 Y2 RRGGBB       how many pixels of that colour lie in the box
+#   first X Y DX DY RRGGBB         the first step from (X, Y) along (DX, DY) with that colour
+ask() {
+    python3 - "$shot" "$@" <<'PY'
+import sys
+path, question, *args = sys.argv[1:]
+data = open(path, "rb").read()
+parts = data.split(maxsplit=4)
+width, height = int(parts[1]), int(parts[2])
+pixels = parts[4]
+def colour(x, y):
+    i = 3 * (y * width + x)
+    return pixels[i:i + 3].hex().upper()
+if question == "at":
+    print(colour(int(args[0]), int(args[1])))
+elif question == "count":
+    x1, y1, x2, y2 = map(int, args[:4])
+    print(sum(colour(x, y) == args[4] for y in range(y1, y2 + 1) for x in range(x1, x2 + 1)))
+elif question == "first":
+    x, y, dx, dy = map(int, args[:4])
+    step = 0
+    while 0 <= x < width and 0 <= y < height:
+        if colour(x, y) == args[4]:
+            print(step)
+            break
+        x, y, step = x + dx, y + dy, step + 1
+    else:
+        print(-1)
+PY
+}
+
+# Polls the window until CONDITION (a shell command over the picture) holds, or fails after
+# SECONDS with WHAT.
+wait_until() {
+    local what=$1 seconds=$2 condition=$3
+    local deadline=$((SECONDS + seconds))
+    while :; do
+        capture
+        if eval "$condition"; then
+            # KORVENA_E2E_PICTURES names a directory that keeps the picture of each step.
+            if [ -n "${KORVENA_E2E_PICTURES:-}" ]; then
+                convert "$shot" "$KORVENA_E2E_PICTURES/${what// /_}.png"
+            fi
+            return 0
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || {
+            cp "$shot" "${TMPDIR:-/tmp}/e2e_shell_failed.ppm" 2>/dev/null || true
+            e2e_fail "$what (last picture: ${TMPDIR:-/tmp}/e2e_shell_failed.ppm)"
+        }
+        sleep 0.2
+    done
+}
+
+point() { xdotool mousemove --window "$window" "$1" "$2"; }
+click() {
+    local button=${1:-1}
+    xdotool mousedown "$button"
+    sleep 0.15
+    xdotool mouseup "$button"
+}
+press() {
+    xdotool key --clearmodifiers "$@"
+    sleep 0.1
+}
+
+# Keys reach the window once the pointer is over it and it has the focus.
+point 320 240
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+
+# The intro: a key cuts it short, and the main screen appears.
+sleep 1
+press space
+wait_until "the main screen after the intro" 30 \
+    '[ "$(ask at 300 300)" = $DARK_GREY ] && [ "$(ask at 596 40)" = $YELLOW ]'
+
+# Over the hard-disk icon the status line names it: "Hard Disk Drives tests" is shorter than the
+# first text, "Click on icon for perform test...", so nothing of it lies right of x 280.
+point 170 50
+wait_until "the hard-disk status text" 10 \
+    '[ "$(ask at 600 92)" = $LIGHT_GREY ] && [ "$(ask count 10 80 250 104 $BLACK)" -gt 100 ] &&
+     [ "$(ask count 280 80 636 104 $BLACK)" -eq 0 ]'
+
+# A left click opens the hard-disk door.
+click
+wait_until "the hard-disk door" 10 \
+    '[ "$(ask at 300 300)" = $LIGHT_GREY ] && [ "$(ask at 500 150)" = $BLUE ]'
+
+# Over "Sequental Read" the item is underlined; a click runs the test on the temporary C:.
+point 100 192
+wait_until "the underline of Sequental Read" 10 '[ "$(ask count 65 206 170 206 $MAGENTA)" -gt 90 ]'
+click
+wait_until "the results door" 120 \
+    '[ "$(ask at 300 112)" = $BLUE ] && [ "$(ask at 300 390)" = $LIGHT_GREY ]'
+[ -f "$drive/testfile.tmp" ] || e2e_fail "no test file on C:"
+e2e_check "test file size" $((100 * 65535)) "$(stat -c %s "$drive/testfile.tmp")"
+# The first row's bar starts at x 125, under its figure.
+[ "$(ask count 125 165 140 190 $MAGENTA)" -gt 50 ] || e2e_fail "no bar in the first result row"
+
+# Space leaves the results door; it stays on the screen while the menu is drawn over it.
+press space
+sleep 0.5
+
+# A right-button drag: the door follows a third of the motion and the main screen is redrawn.
+point 400 300
+xdotool mousedown 3
+sleep 0.2
+for step in 1 2 3 4 5 6; do
+    xdotool mousemove_relative -- 15 10
+    sleep 0.05
+done
+sleep 0.2
+xdotool mouseup 3
+wait_until "the door at its new place" 10 \
+    '[ "$(ask at 300 112)" = $DARK_GREY ] && [ "$(ask at 42 300)" = $DARK_GREY ] &&
+     [ "$(ask first 40 300 1 0 $BLUE)" -gt 5 ]'
+door_x=$((40 + $(ask first 40 300 1 0 $BLUE)))
+door_y=$((110 + $(ask first 300 110 0 1 $BLUE)))
+
+# The setup door opens at the door's place; '+' doubles the size and the bar grows from 7 to 14
+# pixels.
+point 610 40
+click
+point 610 200
+bar_y=$((door_y + 63))
+wait_until "the setup door" 10 \
+    '[ "$(ask at $((door_x + 300)) $((door_y + 200)))" = $MAGENTA ] &&
+     [ "$(ask at $((door_x + 48)) $bar_y)" != $MAGENTA ] &&
+     [ "$(ask at $((door_x + 54)) $bar_y)" = $MAGENTA ]'
+press plus
+wait_until "the doubled size bar" 10 \
+    '[ "$(ask count $((door_x + 52)) $((door_y + 53)) $((door_x + 57)) $((door_y + 73)) $MAGENTA)" -eq 0 ] &&
+     [ "$(ask at $((door_x + 60)) $bar_y)" = $MAGENTA ]'
+press space
+press e
+press f
+press Return
+sleep 0.5
+
+# EXIT: a left click anywhere in the exit door answers yes; the program ends with 0.
+point 25 30
+click
+e2e_wait_exit "$E2E_PID" 20
+e2e_check "exit code after EXIT" 0 "$E2E_EXIT"
+
+echo "e2e_shell: all checks passed"
