@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libpng-dev console-setup-linux hershey-fonts-data
-          xvfb xdotool x11-utils imagemagick)
+          xvfb xdotool x11-utils imagemagick libx11-dev)
 
 missing=()
 for p in "${packages[@]}"; do
