@@ -77,11 +77,10 @@ void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const Pattern &pat
     int32_t top = std::max(std::min(y1, y2), 0);
     int32_t bottom = std::min(std::max(y1, y2), ScreenHeight - 1);
     bool wholeRows = std::min(x1, x2) <= 0 && std::max(x1, x2) >= ScreenWidth - 1;
-    bool uniform = std::all_of(pattern.Rows, pattern.Rows + 8,
-                               [&](uint8_t row) { return row == pattern.Rows[0]; });
-    if (top <= bottom && wholeRows && uniform && (pattern.Rows[0] == 0xFF || !pattern.Rows[0])) {
+    bool plain = &pattern == &Solid || &pattern == &EmptyPattern;
+    if (top <= bottom && wholeRows && plain) {
         // Whole rows in one colour are one block of the framebuffer.
-        std::memset(device.Pixels[top], pattern.Rows[0] ? colour : 0,
+        std::memset(device.Pixels[top], &pattern == &Solid ? colour : 0,
                     std::size_t(bottom - top + 1) * ScreenWidth);
         device.Changed = true;
         return;
