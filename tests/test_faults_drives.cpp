@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "shell/setup_door.h"
 
@@ -204,6 +205,43 @@ INSTANTIATE_TEST_SUITE_P(Gone, VanishingDrive,
                                            VanishCase{"HardDiskNowAFile", "HDD", 'c', true},
                                            VanishCase{"CdRom", "CD", 'd', false}),
                          [](const ::testing::TestParamInfo<VanishCase> &info) {
+                             return info.param.Name;
+                         });
+
+// --- Something else where the test file goes ---
+
+struct OddCase {
+    const char *Name;
+    const char *Test;
+    const char *Device;
+    char Letter;
+    bool Fifo; // else a directory
+};
+
+class OddTestFile : public FaultFixture, public ::testing::WithParamInterface<OddCase> {};
+
+TEST_P(OddTestFile, IsRefusedAndLeftAsItWas) {
+    const OddCase &c = GetParam();
+    const fs::path place = root / std::string(1, c.Letter) / "testfile.tmp";
+    if (c.Fifo)
+        ASSERT_EQ(mkfifo(place.c_str(), 0644), 0);
+    else
+        fs::create_directory(place);
+    const RunRecord record = Run(c.Test, c.Device);
+    EXPECT_TRUE(record.Returned);
+    EXPECT_TRUE(record.ResultsDoor);
+    ExpectPanel(record, 5, "Access denied");
+    ExpectSlots(NoSlot);
+    EXPECT_EQ(fs::is_fifo(place), c.Fifo);
+    EXPECT_EQ(fs::is_directory(place), !c.Fifo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, OddTestFile,
+                         ::testing::Values(OddCase{"FloppyDirectory", "seq", "FDD", 'a', false},
+                                           OddCase{"FloppyFifo", "ran", "FDD", 'a', true},
+                                           OddCase{"HddDirectory", "full", "HDD", 'c', false},
+                                           OddCase{"HddFifo", "seq", "HDD", 'c', true}),
+                         [](const ::testing::TestParamInfo<OddCase> &info) {
                              return info.param.Name;
                          });
 

@@ -204,4 +204,19 @@ TEST_F(PlannedFault, ShortWriteInEachWritingTestIsDiskFull) {
     }
 }
 
+// The largest file HddBlocks can name, 65 535 blocks (4.29 GB), on a device that fills after four
+// blocks; the real file system of this case is in the drives suite, for root.
+TEST_F(PlannedFault, LargestTestFileOnAFullDeviceIsDiskFull) {
+    App.HddBlocks = 65535;
+    PlanFileFault(FileOperation::Write, 5, ENOSPC);
+    const uint32_t heapBefore = HeapUsed();
+    const RunRecord record = Run("full", "HDD");
+    EXPECT_TRUE(record.Returned);
+    EXPECT_TRUE(record.ResultsDoor);
+    ExpectPanel(record, 101, "Disk full");
+    ExpectSlots(NoSlot);
+    EXPECT_EQ(HeapUsed(), heapBefore);
+    EXPECT_EQ(fs::file_size(root / "c" / "testfile.tmp"), 4u * 65535);
+}
+
 } // namespace

@@ -1,0 +1,177 @@
+// Fuzz target: any string as a DOS path, through TranslatePath, Reset, Rewrite and FindFirst.
+// Each either gives a host path inside its drive's directory (lexically, and once links are
+// resolved) or refuses with a DOS error number; nothing is created outside the drives.
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "platform/run_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fuzz::Require;
+
+const fs::path &Root() { return fuzz::ScratchDirectory("korvena-fuzz-path"); }
+
+// A: and C: are directories with files, sub-directories and long names; E: is a link to A:;
+// D: names a directory that does not exist and F: a plain file; other letters have no drive.
+void MakeDrives() {
+    const fs::path &root = Root();
+    for (const char *directory : {"a/sub/deeper", "c/tp/3dobjs", "c/Long Directory Name"})
+        fs::create_directories(root / directory);
+    for (const char *file :
+         {"a/TESTFILE.TMP", "a/sub/inner.dat", "a/a long file name.text", "a/a long file name.txt2",
+          "c/tp/3dobjs/quenlax.3d", "c/README", "c/Long Directory Name/x.y", "f"})
+        std::ofstream(root / file) << "x";
+    fs::create_directory_symlink(root / "a", root / "e");
+    headless::Reset();
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        SetDrive(letter, "");
+    SetDrive('a', (root / "a").string());
+    SetDrive('c', (root / "c").string());
+    SetDrive('d', (root / "gone").string());
+    SetDrive('e', (root / "e").string());
+    SetDrive('f', (root / "f").string());
+}
+
+bool IsDosError(uint16_t code) {
+    using namespace DosErrorCode;
+    for (const uint16_t known :
+         {FileNotFound, PathNotFound, TooManyOpenFiles, AccessDenied, InvalidDrive, FileNotAssigned,
+          WriteProtected, DriveNotReady, DataError, SeekError, HardwareFailure})
+        if (code == known)
+            return true;
+    return false;
+}
+
+std::string Resolved(const std::string &path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// Why the host path does not lie inside the drive's directory, or null when it does: the
+// directory, then plain names only; and where the path (or its directory) exists, it stays
+// inside once links are resolved.
+const char *OutsideBecause(const std::string &hostPath, const std::string &drive) {
+    if (drive.empty())
+        return "a translated path has a drive behind it";
+    if (hostPath.compare(0, drive.size(), drive) != 0)
+        return "the path begins with its drive";
+    const std::string rest = hostPath.substr(drive.size());
+    if (!rest.empty() && rest[0] != '/')
+        return "the drive's directory is a whole component";
+    if (rest.find('\0') != std::string::npos)
+        return "no NUL cuts the host path short";
+    for (std::size_t start = 1; start < rest.size();) {
+        const std::size_t end = std::min(rest.find('/', start), rest.size());
+        const std::string name = rest.substr(start, end - start);
+        if (name.empty() || name == "." || name == "..")
+            return "only plain names follow the drive";
+        start = end + 1;
+    }
+    const std::string realDrive = Resolved(drive);
+    std::string existing = Resolved(hostPath);
+    if (existing.empty())
+        existing = Resolved(fs::path(hostPath).parent_path().string());
+    if (!existing.empty() &&
+        (existing.compare(0, realDrive.size(), realDrive) != 0 ||
+         (existing.size() != realDrive.size() && existing[realDrive.size()] != '/')))
+        return "the path stays inside the drive once links are resolved";
+    return nullptr;
+}
+
+void RequireInside(const std::string &hostPath, char letter) {
+    Require(letter >= 'a' && letter <= 'z', "a translated path names its lower-case drive");
+    const char *reason = OutsideBecause(hostPath, DriveDirectory(letter));
+    Require(reason == nullptr, reason ? reason : "");
+}
+
+bool InsideSomeDrive(const std::string &hostPath) {
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        if (!DriveDirectory(letter).empty() && !OutsideBecause(hostPath, DriveDirectory(letter)))
+            return true;
+    return false;
+}
+
+bool Exists(const std::string &hostPath) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(hostPath, error));
+}
+
+// Reset or Rewrite with record size 1: 0, or the run-time error's number.
+template <typename Open> uint16_t Opened(Open open, File &file) {
+    try {
+        open(file);
+    } catch (const RunTimeError &error) {
+        return error.Code;
+    }
+    return 0;
+}
+
+} // namespace
+
+// The translation either refuses with a DOS error or gives a path inside the drive; 0 and the
+// host path, or the refusal.
+uint16_t CheckedTranslation(std::string_view dosPath, bool mustExist, std::string &hostPath) {
+    char letter = 0;
+    const uint16_t code = TranslatePath(dosPath, mustExist, hostPath, &letter);
+    if (code != 0)
+        Require(IsDosError(code), "a refusal is a DOS error number");
+    else
+        RequireInside(hostPath, letter);
+    return code;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+    static const bool prepared = (MakeDrives(), true);
+    (void)prepared;
+    const std::string dosPath(reinterpret_cast<const char *>(data), size);
+    std::string hostPath;
+    for (const bool mustExist : {true, false})
+        CheckedTranslation(dosPath, mustExist, hostPath);
+
+    // A file's name holds at most 255 characters: Reset and Rewrite open what Assign kept.
+    File file;
+    Assign(file, dosPath);
+    const std::string assigned(file.Name.View());
+    if (CheckedTranslation(assigned, true, hostPath) == 0) {
+        Require(Exists(hostPath), "a path that must exist exists");
+        const uint16_t opened = Opened([](File &f) { Reset(f, 1); }, file);
+        Require(opened == 0 || IsDosError(opened), "Reset refuses with a DOS error");
+        if (opened == 0) {
+            Require(file.HostPath == hostPath, "Reset opens the translated path");
+            Close(file);
+        }
+    }
+    // Rewrite only where the translation was checked: the fuzzer must not create or empty
+    // anything outside its scratch directory even if the two were to differ.
+    if (CheckedTranslation(assigned, false, hostPath) == 0) {
+        const bool existed = Exists(hostPath);
+        const uint16_t created = Opened([](File &f) { Rewrite(f, 1); }, file);
+        Require(created == 0 || IsDosError(created), "Rewrite refuses with a DOS error");
+        if (created == 0) {
+            Require(file.HostPath == hostPath, "Rewrite creates the translated path");
+            Close(file);
+            std::error_code ignored;
+            if (!existed)
+                fs::remove(hostPath, ignored);
+        }
+    }
+
+    SearchRec rec;
+    FindFirst(dosPath, AnyFile, rec);
+    if (DosError == 0)
+        Require(InsideSomeDrive(rec.Directory), "a search reads a directory inside a drive");
+    else
+        Require(DosError == DosErrorCode::NoMoreFiles || IsDosError(uint16_t(DosError)),
+                "a failed search sets a DOS error number");
+    return 0;
+}
