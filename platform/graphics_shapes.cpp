@@ -76,9 +76,21 @@ void FloodFill(int16_t x, int16_t y, uint16_t border) {
     // Open: not of the border colour and not filled yet.
     static std::vector<uint8_t> open(ScreenWidth * ScreenHeight);
     static std::vector<std::pair<int16_t, int16_t>> seeds;
+    // Rows of the open map are made when the fill first reaches them, so a small fill (the
+    // pointer's arrow, every pass) costs a few rows, not the whole screen.
+    static bool rowReady[ScreenHeight];
+    std::fill(std::begin(rowReady), std::end(rowReady), false);
     const uint8_t *pixels = &device.Pixels[0][0];
-    for (std::size_t k = 0; k < open.size(); ++k)
-        open[k] = pixels[k] != border;
+    auto openRow = [&](int32_t rowIndex) {
+        uint8_t *row = &open[std::size_t(rowIndex) * ScreenWidth];
+        if (!rowReady[rowIndex]) {
+            const uint8_t *source = pixels + std::size_t(rowIndex) * ScreenWidth;
+            for (int32_t k = 0; k < ScreenWidth; ++k)
+                row[k] = source[k] != border;
+            rowReady[rowIndex] = true;
+        }
+        return row;
+    };
     seeds.clear();
     const Pattern &pattern = FillStylePattern();
     uint8_t ink = Ink(device.FillColour);
@@ -91,7 +103,7 @@ void FloodFill(int16_t x, int16_t y, uint16_t border) {
     while (!seeds.empty()) {
         auto [sx, sy] = seeds.back();
         seeds.pop_back();
-        uint8_t *row = &open[std::size_t(sy) * ScreenWidth];
+        uint8_t *row = openRow(sy);
         if (!row[sx])
             continue;
         auto *before = static_cast<uint8_t *>(memrchr(row, 0, std::size_t(sx)));
@@ -102,7 +114,7 @@ void FloodFill(int16_t x, int16_t y, uint16_t border) {
         for (int32_t ny : {sy - 1, sy + 1}) {
             if (ny < 0 || ny >= ScreenHeight)
                 continue;
-            const uint8_t *next = &open[std::size_t(ny) * ScreenWidth];
+            const uint8_t *next = openRow(ny);
             const uint8_t *end = next + right + 1;
             for (const uint8_t *at = find(next + left, end, 1); at < end;
                  at = find(find(at, end, 0), end, 1))

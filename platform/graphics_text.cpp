@@ -15,6 +15,10 @@ constexpr int MaxSize = 10;
 // 22 rows, so it sits in the program's 25-pixel strips. Size 3, the about screen's title, is one
 // unit a pixel: its 33-row cell fits the 35-pixel pitch of the lines drawn at that size.
 constexpr double StrokedScale[MaxSize + 1] = {0, 0.65, 0.8, 1.0, 1.3, 1.6, 2.0, 2.4, 2.8, 3.3, 3.8};
+// Size 1 is a little condensed: Hershey letters are wide, and the program's longest lines at that
+// size (the about screen's first line inside its ellipse, the banner inside its cell) must fit.
+constexpr double StrokedWidthScale[MaxSize + 1] = {0,   0.57, 0.8, 1.0, 1.3, 1.6,
+                                                   2.0, 2.4,  2.8, 3.3, 3.8};
 
 int Size() { return std::clamp<int>(TheDevice().Size, 1, MaxSize); }
 bool Stroked() { return TheDevice().Font == SansSerifFont; }
@@ -58,6 +62,7 @@ void DrawBitmapText(int32_t x, int32_t y, std::string_view text, uint8_t ink) {
 
 void DrawStrokedText(int32_t x, int32_t y, std::string_view text, uint8_t ink) {
     double scale = StrokedScale[Size()];
+    double widthScale = StrokedWidthScale[Size()];
     double pen = 0;
     for (char c : text) {
         const fonts::StrokedGlyph *glyph = GlyphOf(c);
@@ -70,7 +75,7 @@ void DrawStrokedText(int32_t x, int32_t y, std::string_view text, uint8_t ink) {
                     down = false;
                     continue;
                 }
-                auto px = int32_t(std::lround(x + pen + (point[0] - glyph->Left) * scale));
+                auto px = int32_t(std::lround(x + pen + (point[0] - glyph->Left) * widthScale));
                 auto py = int32_t(std::lround(y + (point[1] - fonts::StrokedTop) * scale));
                 if (down)
                     DrawLine(lastX, lastY, px, py, ink);
@@ -79,7 +84,7 @@ void DrawStrokedText(int32_t x, int32_t y, std::string_view text, uint8_t ink) {
                 down = true;
             }
         }
-        pen += Advance(c) * scale;
+        pen += Advance(c) * widthScale;
     }
 }
 
@@ -103,7 +108,7 @@ int TextWidth(std::string_view text) {
     double width = 0;
     for (char c : text)
         width += Advance(c);
-    return int(std::lround(width * StrokedScale[Size()]));
+    return int(std::lround(width * StrokedWidthScale[Size()]));
 }
 
 int TextHeight(std::string_view) {

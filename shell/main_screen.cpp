@@ -6,7 +6,7 @@
 
 uint16_t ShownStatusIndex = 0;
 
-const char *const BannerCredit = "the Korvena authors";
+const char *const BannerCredit = "the Korvena developers";
 const char *const BannerEdition = "Linux edition, 2026";
 
 namespace {

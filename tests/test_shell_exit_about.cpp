@@ -168,17 +168,9 @@ TEST_F(Screens, AboutScreenTextStaysOnTheEllipses) {
     EXPECT_EQ(Pixel(15, 240), DarkGray) << "outside the upper ellipse";
     EXPECT_EQ(Pixel(320, 479), Yellow) << "the lower ellipse, clipped at the bottom";
     EXPECT_EQ(Pixel(5, 470), DarkGray);
-    // The first line's wording and place are fixed; at this font's width it reaches past the
-    // ellipse's right edge, so only the lines of our own are held to the ellipses.
-    SetTextStyle(SansSerifFont, HorizDir, 1);
-    const AboutLine &first = AboutLines[0];
-    auto inFirstLine = [&](int x, int y) {
-        return x >= first.X && x <= first.X + TextWidth(first.Text) && y >= first.Y &&
-               y < first.Y + TextHeight(first.Text);
-    };
     for (int y = 0; y < ScreenHeight; ++y)
         for (int x = 0; x < ScreenWidth; ++x)
-            if ((Pixel(x, y) == Blue || Pixel(x, y) == Black) && !inFirstLine(x, y)) {
+            if (Pixel(x, y) == Blue || Pixel(x, y) == Black) {
                 ASSERT_TRUE(OnTheEllipses(x, y)) << "text at (" << x << ", " << y << ")";
             }
     EXPECT_TRUE(AnyPixel(234, 50, 420, 80, Black)) << "title";
