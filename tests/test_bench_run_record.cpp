@@ -1,0 +1,134 @@
+// The record of a run: one line on standard output with the device, the test, the four rows and
+// the tested drive's host directory; the screen stays as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/run_record.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "shell/app_state.h"
+
+namespace {
+
+struct RecordCase {
+    const char *Name;
+    const char *TestName;
+    const char *Device;
+    int32_t Figures[4]; // slots 1 to 3, then the random figure
+    char HddLetter, CdLetter;
+    const char *Line;
+};
+
+const RecordCase Cases[] = {
+    {"HardDiskFullTest",
+     "full",
+     "HDD",
+     {6553500, 3276800, 1234567, 16384},
+     'c',
+     'd',
+     "korvena: HDD full c: | 64K Seq.R=6553500 | 32K SeqR=3276800 | 64K Write=1234567 | "
+     "Rand. Read=16384 | drive=/tmp/korvena-c"},
+    {"UntestedRowsSayNotTested",
+     "seq",
+     "HDD",
+     {6553500, 0, 99, 0},
+     'c',
+     'd',
+     "korvena: HDD seq c: | 64K Seq.R=6553500 | 32K SeqR=not tested | 64K Write=99 | "
+     "Rand. Read=not tested | drive=/tmp/korvena-c"},
+    {"FloppyIsAlwaysA",
+     "ran",
+     "FDD",
+     {0, 0, 0, 512},
+     'e',
+     'd',
+     "korvena: FDD ran a: | 1K Seq.Read=not tested | NO test=not tested | "
+     "1K Seq.Write=not tested | Rand. Read=512 | drive=/tmp/korvena-a"},
+    {"CdOnTheSetupLetter",
+     "seq",
+     "CD",
+     {2000000, 0, 0, 0},
+     'c',
+     'c',
+     "korvena: CD seq c: | Seq.Read=2000000 | No test=not tested | No test=not tested | "
+     "Rand. Read=not tested | drive=/tmp/korvena-c"},
+    {"LetterWithNothingBehindIt",
+     "full",
+     "HDD",
+     {0, 0, 0, 0},
+     'q',
+     'd',
+     "korvena: HDD full q: | 64K Seq.R=not tested | 32K SeqR=not tested | "
+     "64K Write=not tested | Rand. Read=not tested | drive=none"},
+    // The setup door stores any typed character as a letter; an extended key gives 0.
+    {"TypedControlCharacterIsEscaped",
+     "seq",
+     "HDD",
+     {0, 0, 0, 0},
+     '\0',
+     'd',
+     "korvena: HDD seq \\000: | 64K Seq.R=not tested | 32K SeqR=not tested | "
+     "64K Write=not tested | Rand. Read=not tested | drive=none"},
+    {"NoDevice",
+     "seq",
+     "main",
+     {1, 2, 3, 4},
+     'c',
+     'd',
+     "korvena: main seq | Row 1=1 | Row 2=2 | Row 3=3 | Row 4=4 | drive=none"},
+};
+
+class RunRecordTest : public ::testing::TestWithParam<RecordCase> {
+protected:
+    void SetUp() override {
+        headless::Reset();
+        ClearAppState();
+        InitAppState();
+        SetDrive('a', "/tmp/korvena-a");
+        SetDrive('c', "/tmp/korvena-c");
+        SetDrive('d', "/tmp/korvena-d");
+        SetDrive('q', "");
+    }
+};
+
+TEST_P(RunRecordTest, WritesOneLineWithTheFourRowsAndTheDrive) {
+    const RecordCase &c = GetParam();
+    App.SeqResults[1] = c.Figures[0];
+    App.SeqResults[2] = c.Figures[1];
+    App.SeqResults[3] = c.Figures[2];
+    App.RandResult = c.Figures[3];
+    App.HddLetter = c.HddLetter;
+    App.CdLetter = c.CdLetter;
+    SetFillStyle(SolidFill, Yellow);
+    Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+    const std::vector<uint8_t> before(FramebufferPixels(),
+                                      FramebufferPixels() + ScreenWidth * ScreenHeight);
+
+    ::testing::internal::CaptureStdout();
+    WriteRunRecord(c.TestName, c.Device);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(out, std::string(c.Line) + "\n");
+    EXPECT_EQ(std::memcmp(before.data(), FramebufferPixels(), before.size()), 0)
+        << "the screen is not touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RunRecordTest, ::testing::ValuesIn(Cases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// A host directory may hold any byte; the record stays one line and its fields stay apart.
+TEST(RunRecord, DriveDirectoryWithANewlineStaysOnOneLine) {
+    headless::Reset();
+    ClearAppState();
+    InitAppState();
+    SetDrive('c', "/tmp/two\nlines\\and | bar");
+    const std::string line = RunRecord("seq", "HDD");
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_NE(line.find(" | drive=/tmp/two\\012lines\\134and | bar"), std::string::npos) << line;
+}
+
+} // namespace
