@@ -56,12 +56,15 @@ inline Listing Snapshot(const fs::path &root) {
     return listing;
 }
 
-// The text, drawn alone in its colour and font: its box (with a margin of 2) and the ink in it.
+// The text, drawn alone in its colour and font: its box and the ink in it. The margin is wider
+// than the gap between two letters, so a text is not found inside a longer one.
 struct TextInk {
     int BoxWidth = 0, BoxHeight = 0;
     std::vector<uint8_t> Ink;    // BoxWidth x BoxHeight, 1 where the text sets the colour
     std::vector<int> InkOffsets; // (dy, dx) of each inked pixel as dy * ScreenWidth + dx
 };
+
+constexpr int MarginX = 8, MarginY = 2;
 
 inline TextInk RenderText(std::string_view text, uint8_t colour, uint16_t font) {
     ClearDevice();
@@ -70,14 +73,15 @@ inline TextInk RenderText(std::string_view text, uint8_t colour, uint16_t font) 
         Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
     }
     SetTextStyle(font, HorizDir, 1);
-    TextInk ink{TextWidth(text) + 4, TextHeight(text) + 4, {}, {}};
+    TextInk ink{TextWidth(text) + 2 * MarginX, TextHeight(text) + 2 * MarginY, {}, {}};
     constexpr int16_t origin = 20;
     SetColor(colour);
     OutTextXY(origin, origin, text);
     const uint8_t *pixels = FramebufferPixels();
     for (int dy = 0; dy < ink.BoxHeight; ++dy)
         for (int dx = 0; dx < ink.BoxWidth; ++dx) {
-            const bool inked = pixels[(origin - 2 + dy) * ScreenWidth + origin - 2 + dx] == colour;
+            const bool inked =
+                pixels[(origin - MarginY + dy) * ScreenWidth + origin - MarginX + dx] == colour;
             ink.Ink.push_back(inked);
             if (inked)
                 ink.InkOffsets.push_back(dy * ScreenWidth + dx);
@@ -85,26 +89,31 @@ inline TextInk RenderText(std::string_view text, uint8_t colour, uint16_t font) 
     return ink;
 }
 
-// Whether the picture shows the text, exactly (ink and the gaps between), anywhere inside the
-// rectangle. Leaves the screen cleared.
+// Whether the picture shows the text (its ink and the gaps between) anywhere inside the
+// rectangle. The stroked font's rounding moves a pixel or two with the text's place, so one
+// pixel in a hundred of the ink may differ; another text differs in far more. Leaves the screen
+// cleared.
 inline bool ShowsText(const std::vector<uint8_t> &picture, int left, int top, int right, int bottom,
                       std::string_view text, uint8_t colour, uint16_t font) {
     const TextInk ink = RenderText(text, colour, font);
     if (ink.InkOffsets.empty())
         return false;
+    const std::size_t tolerance = 1 + ink.InkOffsets.size() / 100;
     for (int y = top; y + ink.BoxHeight <= bottom; ++y)
         for (int x = left; x + ink.BoxWidth <= right; ++x) {
             const uint8_t *corner = picture.data() + y * ScreenWidth + x;
-            // The ink first, which rules out almost every place at its first pixel.
-            if (!std::all_of(ink.InkOffsets.begin(), ink.InkOffsets.end(),
-                             [&](int offset) { return corner[offset] == colour; }))
+            // The ink first, which rules out almost every place within its first pixels.
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < ink.InkOffsets.size() && differing <= tolerance; ++i)
+                differing += corner[ink.InkOffsets[i]] != colour;
+            if (differing > tolerance)
                 continue;
-            bool same = true;
-            for (int dy = 0; dy < ink.BoxHeight && same; ++dy)
-                for (int dx = 0; dx < ink.BoxWidth && same; ++dx)
-                    same = (corner[dy * ScreenWidth + dx] == colour) ==
-                           bool(ink.Ink[dy * ink.BoxWidth + dx]);
-            if (same)
+            differing = 0;
+            for (int dy = 0; dy < ink.BoxHeight && differing <= tolerance; ++dy)
+                for (int dx = 0; dx < ink.BoxWidth; ++dx)
+                    differing += (corner[dy * ScreenWidth + dx] == colour) !=
+                                 bool(ink.Ink[dy * ink.BoxWidth + dx]);
+            if (differing <= tolerance)
                 return true;
         }
     return false;
