@@ -58,6 +58,8 @@ for target in "${targets[@]}"; do
     status=0
     (cd "$work" && "$build_dir/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$findings/" "${options[@]}" corpus) >"$work/log" 2>&1 || status=$?
+    # A crashed target cannot remove its scratch drives itself.
+    rm -rf /dev/shm/korvena-fuzz-"$name"-* "${TMPDIR:-/tmp}"/korvena-fuzz-"$name"-*
     runs="$(grep -o '^stat::number_of_executed_units: *[0-9]*' "$work/log" | grep -o '[0-9]*$' || true)"
     speed="$(grep -o '^stat::average_exec_per_sec: *[0-9]*' "$work/log" | grep -o '[0-9]*$' || true)"
     if [ "$status" -ne 0 ]; then
