@@ -72,7 +72,7 @@ void HddSequentialTest() {
     HddWriteTestFile(IoBlockSize);
     const Real t = ReadStopwatch();
     HddTimes.Write = t;
-    App.SeqResults[3] = Round(App.HddBlocks * 65535.0L / t);
+    App.SeqResults[3] = Round(WithinSlot(App.HddBlocks * 65535.0L / t));
 
     uint32_t delivered = HddReadBlocks(IoBlockSize, ReadPhaseBlocks);
     HddTimes.Read64 = LastElapsed;

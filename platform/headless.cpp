@@ -1,6 +1,7 @@
 // The headless machine: the fresh machine that tests start from, and a real run without a window
 // (KORVENA_VIDEO=headless: the host's clock, stdin as the keyboard, no pointer device).
 #include "platform/dos.h"
+#include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/machine_internal.h"
@@ -32,6 +33,7 @@ void Reset() {
     ResetHeap();
     ResetRandom();
     ResetDrives();
+    ClearFileFaults();
     ResetGraphics();
     machine::ResetMachineState();
     machine::ResetKeyboard();
