@@ -1,0 +1,165 @@
+// korvena-pictures DIR: the README's pictures, taken by the headless machine while the whole
+// program runs under a script: the intro, the main screen, the open hard-disk door and the
+// results door after a real sequential test on a temporary C:.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "shell/app_state.h"
+#include "shell/startup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Polls into the intro at which the word KORVENA has come back and turns (stepped clock).
+constexpr uint64_t IntroPicturePoll = 2600;
+constexpr int16_t HddIconX = 167, HddIconY = 45;
+constexpr int16_t ExitX = 30, ExitY = 30;
+
+enum class Step { Intro, MainScreen, OpenDoor, PointAtItem, DoorShown, RunTest, Results, Leave };
+
+struct Script {
+    fs::path Output;
+    Step Now = Step::Intro;
+    uint32_t PassesInStep = 0;
+    bool ArrowSeen = false;
+    bool Failed = false;
+};
+Script script;
+
+uint8_t Pixel(int x, int y) { return FramebufferPixels()[y * ScreenWidth + x]; }
+
+// The pointer step's arrow, drawn at the pointer while a pass waits for its frame.
+bool ArrowShown() {
+    const machine::PointerState pointer = headless::Pointer();
+    return Pixel(pointer.X, pointer.Y) == Red && Pixel(pointer.X - 4, pointer.Y + 9) == Red &&
+           Pixel(pointer.X + 4, pointer.Y + 9) == Red;
+}
+
+void Save(const char *name) {
+    const fs::path path = script.Output / name;
+    if (!SaveFramebufferPng(path.string()))
+        script.Failed = true;
+    else
+        std::printf("korvena-pictures: %s\n", path.c_str());
+}
+
+void Next(Step step) {
+    script.Now = step;
+    script.PassesInStep = 0;
+}
+
+// Runs while a pass shows its arrow: a press set now is read by the next pass.
+void OnPass() {
+    const machine::PointerState pointer = headless::Pointer();
+    if (pointer.Buttons != 0)
+        headless::SetPointer(pointer.X, pointer.Y, 0);
+    ++script.PassesInStep;
+    switch (script.Now) {
+    case Step::MainScreen:
+        if (script.PassesInStep == 1)
+            headless::SetPointer(HddIconX, HddIconY, 0);
+        if (script.PassesInStep == 20) {
+            Save("main-screen.png");
+            headless::SetPointer(HddIconX, HddIconY, 1);
+            Next(Step::OpenDoor);
+        }
+        break;
+    case Step::OpenDoor:
+        if (script.PassesInStep == 3) {
+            // "Sequental Read", the door's first item, with the pointer on it.
+            const int16_t x = int16_t(App.DoorRect.X + 70), y = int16_t(App.DoorRect.Y + 52);
+            headless::SetPointer(x, y, 0);
+            Next(Step::PointAtItem);
+        }
+        break;
+    case Step::PointAtItem:
+        if (script.PassesInStep == 10) {
+            Save("hdd-door.png");
+            // The test's figures are the device's: from here the host's clock times them.
+            headless::UseRealClock();
+            headless::SetPointer(pointer.X, pointer.Y, 1);
+            Next(Step::RunTest);
+        }
+        break;
+    case Step::Results:
+        if (script.PassesInStep == 5) {
+            // The click is let go before the exit door reads the mouse; it takes the 'y'.
+            headless::SetPointer(ExitX, ExitY, 1);
+            headless::PushKey('y');
+            Next(Step::Leave);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// The results door: its blue title band and its grey body where the main screen is dark grey.
+bool ResultsDoorShown() {
+    return Pixel(300, 110) == Blue && Pixel(590, 390) == LightGray && Pixel(22, 390) == LightGray;
+}
+
+void OnPoll() {
+    if (script.Now == Step::Intro) {
+        if (headless::PollCount() == IntroPicturePoll) {
+            Save("intro-word.png");
+            // Waits for the results door, which passes over anything but Space.
+            headless::PushKey('k');
+        }
+        if (App.IoBuffer != nullptr && headless::Pointer().RatioX == 8)
+            Next(Step::MainScreen);
+        return;
+    }
+    if (script.Now == Step::RunTest && ResultsDoorShown()) {
+        Save("results-door.png");
+        headless::PushKey(' ');
+        Next(Step::Results);
+        return;
+    }
+    const bool arrow = ArrowShown();
+    if (arrow && !script.ArrowSeen)
+        OnPass();
+    script.ArrowSeen = arrow;
+}
+
+// A C: of its own in a temporary directory, with the intro's models.
+fs::path MakeDriveC() {
+    char pattern[] = "/tmp/korvena-pictures-XXXXXX";
+    const fs::path drive = mkdtemp(pattern);
+    fs::create_directories(drive / "tp" / "3dobjs");
+    for (const auto &model : fs::directory_iterator(KORVENA_MODELS_DIR))
+        if (model.path().extension() == ".3d")
+            fs::copy_file(model.path(), drive / "tp" / "3dobjs" / model.path().filename());
+    return drive;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: korvena-pictures DIRECTORY\n");
+        return 2;
+    }
+    script.Output = argv[1];
+    fs::create_directories(script.Output);
+    headless::Reset();
+    const fs::path drive = MakeDriveC();
+    SetDrive('c', drive.string());
+    headless::SetPollHook(OnPoll);
+    const int code = RunHeadless(KorvenaMain);
+    headless::SetPollHook(nullptr);
+    fs::remove_all(drive);
+    if (code != 0 || script.Now != Step::Leave || script.Failed) {
+        std::fprintf(stderr, "korvena-pictures: the script stopped early (exit code %d)\n", code);
+        return 1;
+    }
+    return 0;
+}
