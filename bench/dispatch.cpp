@@ -6,6 +6,7 @@
 #include "bench/error_panel.h"
 #include "bench/floppy_test.h"
 #include "bench/hdd_test.h"
+#include "bench/run_record.h"
 #include "shell/app_state.h"
 
 namespace {
@@ -58,5 +59,6 @@ void RunTest(std::string_view testName, std::string_view device) {
         // rest of a full test is not run.
         ShowErrorPanel(error, DriveOf(device));
     }
+    WriteRunRecord(testName, device);
     ShowResultsDoor();
 }

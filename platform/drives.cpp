@@ -13,6 +13,7 @@
 #include "platform/drives_listing.h"
 #include "platform/files.h"
 #include "platform/files_host.h"
+#include "platform/install_location.h"
 #include "platform/run_error.h"
 
 namespace {
@@ -42,8 +43,11 @@ std::string Absolute(const std::string& path) {
     return std::string(cwd) + "/" + path;
 }
 
-// C: is drive_c beside the running binary, made when it is missing.
+// C: is drive_c beside the running binary, made when it is missing; an installed Korvena keeps
+// it in the user's data directory instead.
 std::string DefaultDriveC() {
+    if (std::string installed = InstalledDriveC(); !installed.empty())
+        return installed;
     char exe[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (length <= 0)

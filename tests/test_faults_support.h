@@ -121,11 +121,27 @@ inline bool ShowsText(const std::vector<uint8_t> &picture, int left, int top, in
 
 struct RunRecord {
     bool PanelSeen = false;
-    std::string Stdout;
+    std::string Stdout;    // what the program wrote besides its run records
+    std::string RunRecord; // the run record's line, when the results door opened
     std::vector<uint8_t> Panel; // the screen while the panel waited for its key
     bool ResultsDoor = false;   // its blue title band after RunTest returned
     bool Returned = false;      // RunTest came back: the program goes on
 };
+
+// The run record ("korvena: ..." on a line of its own) apart from the error report.
+inline void SplitRunRecord(const std::string &out, RunRecord &record) {
+    std::size_t at = 0;
+    while (at < out.size()) {
+        std::size_t end = out.find('\n', at);
+        end = end == std::string::npos ? out.size() : end + 1;
+        const std::string line = out.substr(at, end - at);
+        if (line.rfind("korvena: ", 0) == 0)
+            record.RunRecord += line;
+        else
+            record.Stdout += line;
+        at = end;
+    }
+}
 
 class FaultFixture : public ::testing::Test {
 protected:
@@ -210,7 +226,7 @@ protected:
             throw;
         }
         std::fflush(stdout);
-        record.Stdout = ::testing::internal::GetCapturedStdout();
+        SplitRunRecord(::testing::internal::GetCapturedStdout(), record);
         headless::SetPollHook(nullptr);
         record.ResultsDoor = GetPixel(300, 110) == Blue && GetPixel(300, 380) == LightGray;
         return record;
@@ -224,6 +240,7 @@ protected:
         const std::regex report(std::string("Runtime error ") + number +
                                 " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
         EXPECT_TRUE(std::regex_match(record.Stdout, report)) << record.Stdout;
+        EXPECT_EQ(record.RunRecord.rfind("korvena: ", 0), 0u) << "the run is recorded all the same";
         const std::string line = record.Stdout.substr(0, record.Stdout.find('\r'));
         const int left = ErrorPanelLeft + 2, top = ErrorPanelStripBottom + 1;
         const int right = ErrorPanelRight - 1, bottom = ErrorPanelBottom - 1;
