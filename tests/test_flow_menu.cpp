@@ -13,8 +13,11 @@
 #include "shell/doors.h"
 #include "shell/main_screen.h"
 #include "shell/pointer.h"
+#include "shell_test_support.h"
 
 namespace {
+
+using namespace shell_test;
 
 namespace fs = std::filesystem;
 
@@ -30,12 +33,7 @@ protected:
              "_" + std::to_string(getpid()));
         fs::create_directories(drive);
         SetDrive('c', drive.string());
-        MouseInit();
-        ClearAppState();
-        InitAppState();
-        MouseReset();
-        ShownStatusIndex = 0;
-        DrawMainScreen();
+        StartShell();
         RefreshStatusLine();
     }
     void TearDown() override {

@@ -9,29 +9,17 @@
 #include "shell/app_state.h"
 #include "shell/doors.h"
 #include "shell/main_screen.h"
+#include "shell_test_support.h"
 
 namespace {
 
-uint8_t Pixel(int x, int y) { return FramebufferPixels()[y * ScreenWidth + x]; }
-
-bool AnyPixel(int x1, int y1, int x2, int y2, uint8_t colour) {
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x)
-            if (Pixel(x, y) == colour)
-                return true;
-    return false;
-}
+using namespace shell_test;
 
 class Doors : public ::testing::Test {
 protected:
     void SetUp() override {
         headless::Reset();
-        MouseInit();
-        ClearAppState();
-        InitAppState();
-        MouseReset();
-        ShownStatusIndex = 0;
-        DrawMainScreen();
+        StartShell();
     }
 };
 

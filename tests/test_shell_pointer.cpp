@@ -12,10 +12,12 @@
 #include "shell/doors.h"
 #include "shell/main_screen.h"
 #include "shell/pointer.h"
+#include "shell_test_support.h"
 
 namespace {
 
-uint8_t Pixel(int x, int y) { return FramebufferPixels()[y * ScreenWidth + x]; }
+using namespace shell_test;
+
 std::vector<uint8_t> Screen() {
     return {FramebufferPixels(), FramebufferPixels() + ScreenWidth * ScreenHeight};
 }
@@ -25,12 +27,7 @@ protected:
     void SetUp() override {
         headless::Reset();
         headless::SetIdlePollLimit(10000);
-        MouseInit();
-        ClearAppState();
-        InitAppState();
-        MouseReset();
-        ShownStatusIndex = 0;
-        DrawMainScreen();
+        StartShell();
     }
     void TearDown() override { headless::SetPollHook(nullptr); }
 
