@@ -19,16 +19,19 @@ const char *DoorTitle(std::string_view mode) {
     return "COMPACT-DISK DRIVE DOOR";
 }
 
-bool InBand(const DoorGeometry &d, int32_t item, int16_t x, int16_t y) {
-    return d.X + 10 < x && x < d.X + 110 && d.Y + 20 + 25 * item < y && y < d.Y + 40 + 25 * item;
+// The bands compare the pointer with DoorRect's unsigned fields as they stand: a door wrapped
+// past the top or left edge is drawn at negative coordinates but has no band on the screen.
+bool InBand(const DoorRectangle &r, int32_t item, int16_t x, int16_t y) {
+    const int32_t left = r.X, top = r.Y;
+    return left + 10 < x && x < left + 110 && top + 20 + 25 * item < y && y < top + 40 + 25 * item;
 }
 } // namespace
 
 bool IsDriveMode(std::string_view mode) { return mode == "FDD" || mode == "HDD" || mode == "CD"; }
 
 DoorGeometry DoorPlace() {
-    // A door dragged past the top or left edge wraps to values near 65535: it lies off the
-    // screen by that much, drawn and hit-tested at the negative coordinate.
+    // A door dragged past the top or left edge wraps to values near 65535: it is drawn that far
+    // off the screen, at the negative coordinate.
     return {int16_t(App.DoorRect.X), int16_t(App.DoorRect.Y), App.DoorRect.Width,
             App.DoorRect.Height};
 }
@@ -67,7 +70,7 @@ void TestMenu() {
     int16_t buttons = 0, x = 0, y = 0;
     MouseGetState(buttons, x, y);
     for (uint8_t j = 1; j <= 3; ++j) {
-        if (!InBand(d, j, x, y))
+        if (!InBand(App.DoorRect, j, x, y))
             continue;
         App.MenuItem = j;
         if (App.MenuItem != App.ShownMenuItem) {

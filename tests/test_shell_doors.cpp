@@ -111,6 +111,36 @@ TEST_F(Doors, ItemBandsAreExclusiveAndUnderlineStepsBy28) {
     }
 }
 
+struct WrappedCase {
+    uint16_t X, Y;
+    int16_t PointerX, PointerY; // on item 1 as it is drawn
+};
+
+// A door wrapped past the left or top edge: item 1 is drawn on the screen (at X + 25, Y + 45 taken
+// as signed), but the bands compare with the unsigned fields and lie beyond the screen. Over the
+// top bar such a band would otherwise start a test from a click on an icon.
+const WrappedCase Wrapped[] = {
+    {65530, 140, 50, 190}, // drawn from x 19
+    {40, 65527, 85, 45},   // drawn from y 36, over the floppy icon
+};
+
+TEST_F(Doors, AWrappedDoorHasNoBandOnTheScreen) {
+    for (const WrappedCase &c : Wrapped) {
+        SCOPED_TRACE("DoorRect at (" + std::to_string(c.X) + ", " + std::to_string(c.Y) + ")");
+        App.DoorRect.X = c.X;
+        App.DoorRect.Y = c.Y;
+        App.DoorMode = "FDD";
+        DrawDoor();
+        headless::SetPointer(c.PointerX, c.PointerY, 0);
+        TestMenu();
+        EXPECT_TRUE(
+            AnyPixel(c.PointerX - 30, c.PointerY - 5, c.PointerX + 40, c.PointerY + 15, Magenta))
+            << "item 1 is drawn there";
+        EXPECT_EQ(App.MenuItem, 0);
+        EXPECT_EQ(App.StatusIndex, 1);
+    }
+}
+
 TEST_F(Doors, RestingOnAnItemUnderlinesAgainWithoutARedraw) {
     App.DoorMode = "HDD";
     RefreshDoor();
