@@ -63,6 +63,50 @@ TEST_F(IntroTest, KeyWaitingAtTheStartDrawsOneFrameWaitsOnceAndStaysWaiting) {
     EXPECT_EQ(ReadKey(), 'q');
 }
 
+// A key that arrives at the first poll after a phase's set-up: where the phase looks for it
+// decides how many frame waits the intro makes before it returns.
+struct PhaseKeyCase {
+    const char *Name;
+    bool (*SetUpDone)();
+    uint32_t Waits;
+    uint8_t Objects;
+};
+
+class IntroPhaseKeyTest : public IntroTest, public ::testing::WithParamInterface<PhaseKeyCase> {};
+
+TEST_P(IntroPhaseKeyTest, KeyAtThePhasesFirstPollEndsItAfterItsFirstCheck) {
+    const PhaseKeyCase &c = GetParam();
+    bool pushed = false;
+    headless::SetPollHook([&] {
+        if (!pushed && c.SetUpDone()) {
+            pushed = true;
+            headless::PushKey('k');
+        }
+    });
+    PlayIntro();
+    EXPECT_TRUE(pushed);
+    EXPECT_EQ(Elapsed(), c.Waits * OneWait);
+    EXPECT_EQ(Engine.ObjectCount, c.Objects);
+    // The word's approach looks for the key before its first move.
+    if (c.Objects == 4) {
+        EXPECT_EQ(Engine.VertexZ[Engine.ObjectFirst[3]], WordZ);
+    }
+    ASSERT_EQ(headless::PendingKeys(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, IntroPhaseKeyTest,
+    ::testing::Values(
+        // The tumble waits for its frame, then looks.
+        PhaseKeyCase{"Tumble", [] { return Engine.ObjectCount == 2 && Engine.Plane == 2; }, 50 + 1,
+                     2},
+        // The scene's spin looks before it waits.
+        PhaseKeyCase{"SceneSpin", [] { return Engine.ObjectCount == 2 && Engine.Plane == 1; },
+                     50 + 45, 2},
+        // The word's approach has no frame wait and looks first.
+        PhaseKeyCase{"WordApproach", [] { return Engine.ObjectCount == 4; }, 50 + 45 + 80, 4}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
 TEST_F(IntroTest, KeyDuringTheWordsRetreatLetsTheReloadDrawAndPauseThenReturnsUnturned) {
     // The key arrives at the first poll after the word's approach has ended: phase 5 has no
     // check of its own, so that poll is the reload's pause unless phase 5 looks at the keyboard.

@@ -135,6 +135,20 @@ TEST_F(RotationTest, ConvertingAndRebuildingReturnsEveryVertexExactly) {
     }
 }
 
+TEST_F(RotationTest, WholeStoreRotationLeavesOutAQuadStartingOnTheLastVertex) {
+    // Vertices 1 to 5: one whole quad, then a quad that starts on the store's last vertex.
+    for (int32_t slot = 1; slot <= 5; ++slot)
+        Put(slot, {330, 240, 0});
+    Engine.NextVertex = 6;
+    Engine.RotationAxis = 3; // plane 3 about (320, 240)
+    ToPolarAll();
+    TurnAll(float(Pi / 2));
+    RotateAll();
+    for (int32_t slot = 1; slot <= 4; ++slot)
+        EXPECT_EQ(VertexAt(slot), (Vertex{320, 250, 0})) << "slot " << slot;
+    EXPECT_EQ(VertexAt(5), (Vertex{330, 240, 0}));
+}
+
 TEST_F(RotationTest, VertexOnTheCentreStaysThereWhileTurning) {
     Put(1, {320, 240, 5});
     Put(2, {330, 240, 5});
