@@ -13,11 +13,14 @@ void PlanFileFault(FileOperation operation, uint32_t nth, int hostErrno);
 // The nth BlockWrite from now moves only the given number of bytes and reports no error, as a
 // device that filled up part-way through.
 void PlanShortWrite(uint32_t nth, uint32_t bytes);
+// The nth BlockWrite from now moves the given number of bytes and then fails with hostErrno,
+// as a device that breaks (or fills up) in the middle of a transfer.
+void PlanWriteFailingAfter(uint32_t nth, uint32_t bytes, int hostErrno);
 void ClearFileFaults();
 
 namespace fault_plan {
 struct Fault {
-    int HostErrno = 0;       // 0: no failure
+    int HostErrno = 0;       // 0: no failure; with ShortWrite, the failure after ShortBytes
     bool ShortWrite = false; // a write that stops after ShortBytes
     uint32_t ShortBytes = 0;
 };

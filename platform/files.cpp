@@ -47,6 +47,11 @@ namespace {
 using files::ErrorFromErrno;
 namespace code = DosErrorCode;
 
+// The host's ways of saying that the device has no room for more.
+bool DeviceFull(int hostErrno) {
+    return hostErrno == ENOSPC || hostErrno == EDQUOT || hostErrno == EFBIG;
+}
+
 // Reads up to size bytes, stopping only at the end of the file or on an error.
 std::size_t ReadFully(int handle, void* buffer, std::size_t size, int& error) {
     std::size_t done = 0;
@@ -154,12 +159,13 @@ uint16_t Write(File& file, const void* buffer, uint16_t count, uint16_t& result)
     if (file.ReadOnly)
         return code::AccessDenied;
     const fault_plan::Fault fault = fault_plan::Next(FileOperation::Write);
-    if (fault.HostErrno)
+    if (fault.HostErrno && !fault.ShortWrite)
         return ErrorFromErrno(fault.HostErrno, false);
     std::size_t size = std::size_t(count) * file.RecordSize;
     if (fault.ShortWrite)
         size = std::min<std::size_t>(size, fault.ShortBytes);
     std::size_t done = 0;
+    int error = 0;
     if (size > 0)
         file.Written = true;
     while (done < size) {
@@ -170,14 +176,17 @@ uint16_t Write(File& file, const void* buffer, uint16_t count, uint16_t& result)
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
-            // What fitted before the failure is a short count; a failure with nothing moved
-            // is the error.
-            if (done == 0)
-                return ErrorFromErrno(errno, false);
+            error = errno;
             break;
         }
     }
+    if (!error && fault.ShortWrite)
+        error = fault.HostErrno;
     result = static_cast<uint16_t>(done / file.RecordSize);
+    // A device that filled up part-way leaves a short count, as DOS does; any other failure,
+    // or one before anything moved, is the error itself, not a full disk.
+    if (error && (done == 0 || !DeviceFull(error)))
+        return ErrorFromErrno(error, false);
     return 0;
 }
 

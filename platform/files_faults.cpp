@@ -28,6 +28,10 @@ void PlanShortWrite(uint32_t nth, uint32_t bytes) {
     Add(FileOperation::Write, nth, {0, true, bytes});
 }
 
+void PlanWriteFailingAfter(uint32_t nth, uint32_t bytes, int hostErrno) {
+    Add(FileOperation::Write, nth, {hostErrno, true, bytes});
+}
+
 void ClearFileFaults() { plan.clear(); }
 
 namespace fault_plan {

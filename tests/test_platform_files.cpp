@@ -340,6 +340,34 @@ TEST_F(FileErrors, PlannedShortWriteIsAShortCountNotAnError) {
     EXPECT_EQ(fs::file_size(root + "/short.dat"), 430u);
 }
 
+TEST_F(FileErrors, WriteFailingPartWayIsShortOnlyWhenTheDeviceIsFull) {
+    struct Case {
+        const char* What;
+        int HostErrno;
+        uint16_t Expected; // 0: a short count and no error
+    } cases[] = {
+        {"device full", ENOSPC, 0},
+        {"quota reached", EDQUOT, 0},
+        {"device fault", EIO, DosErrorCode::HardwareFailure},
+        {"medium removed", ENOMEDIUM, DosErrorCode::DriveNotReady},
+    };
+    std::vector<uint8_t> buffer(400, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ClearFileFaults();
+        Assign(file, "c:\\partway.dat");
+        Rewrite(file, 4);
+        PlanWriteFailingAfter(1, 30, c.HostErrno);
+        uint16_t result = 0;
+        EXPECT_EQ(ErrorOf([&] { BlockWrite(file, buffer.data(), 100, result); }), c.Expected);
+        if (!c.Expected) {
+            EXPECT_EQ(result, 7); // 30 bytes: seven whole records
+        }
+        Close(file);
+        EXPECT_EQ(fs::file_size(root + "/partway.dat"), 30u);
+    }
+}
+
 // Honest figures: after Close of a written file and after Reset, none of the file's pages are
 // left in the page cache.
 class HonestIo : public DriveFixture {
