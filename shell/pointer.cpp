@@ -50,6 +50,9 @@ void DragDoor() {
         App.DoorRect.X = static_cast<uint16_t>(App.DoorRect.X + dx / 3);
         App.DoorRect.Y = static_cast<uint16_t>(App.DoorRect.Y + dy / 3);
         DrawDoor();
+        // The window takes a frame at a wait with nothing drawn since the wait before; the
+        // second wait lets it show the door at each step of the drag, trail included.
+        IdleWait();
         IdleWait();
     }
     DrawMainScreen();

@@ -10,6 +10,7 @@ e2e_start_xvfb 1280x1024x24
 
 # Palette colours as the window shows them.
 DARK_GREY=555555 LIGHT_GREY=AAAAAA BLACK=000000 BLUE=0000AA MAGENTA=AA00AA YELLOW=FFFF55
+RED=AA0000
 
 drive=$(e2e_tmpdir)
 if [ -d "$(dirname "$korvena")/drive_c/tp/3dobjs" ]; then
@@ -140,13 +141,17 @@ sleep 0.5
 
 # A right-button drag: the door follows a third of the motion and the main screen is redrawn.
 point 400 300
+wait_until "the pointer over the door before the drag" 10 '[ "$(ask at 400 300)" = $RED ]'
+before_drag=$(ask count 0 106 639 479 $LIGHT_GREY)
 xdotool mousedown 3
 sleep 0.2
 for step in 1 2 3 4 5 6; do
     xdotool mousemove_relative -- 15 10
     sleep 0.05
 done
-sleep 0.2
+# While the button is still held the window shows the door at its new places, with its trail.
+wait_until "the door following the mouse during the drag" 10 \
+    '[ "$(ask count 0 106 639 479 $LIGHT_GREY)" -gt $((before_drag + 2000)) ]'
 xdotool mouseup 3
 wait_until "the door at its new place" 10 \
     '[ "$(ask at 300 112)" = $DARK_GREY ] && [ "$(ask at 42 300)" = $DARK_GREY ] &&
