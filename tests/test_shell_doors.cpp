@@ -141,6 +141,27 @@ TEST_F(Doors, AWrappedDoorHasNoBandOnTheScreen) {
     }
 }
 
+// On a change of item the menu reads the mouse again, and the later items are tested at the new
+// position: a pointer that moved on to item 2 during the redraw for item 1 selects item 2 at once.
+TEST_F(Doors, TheReReadPositionServesTheLaterItems) {
+    App.DoorMode = "HDD";
+    RefreshDoor();
+    headless::SetPointer(100, 190, 0);
+    int mouseCalls = 0;
+    headless::SetPollHook([&] {
+        if (++mouseCalls == 2)
+            headless::SetPointer(100, 215, 0);
+    });
+    TestMenu();
+    headless::SetPollHook(nullptr);
+    EXPECT_EQ(mouseCalls, 3) << "the first reading and one re-read for each new item";
+    EXPECT_EQ(App.MenuItem, 2);
+    EXPECT_EQ(App.ShownMenuItem, 2);
+    EXPECT_EQ(App.StatusIndex, 8);
+    EXPECT_EQ(Pixel(150, 234), Yellow) << "item 2 underlined after its redraw";
+    EXPECT_EQ(Pixel(150, 206), LightGray) << "item 1's underline cleared by that redraw";
+}
+
 TEST_F(Doors, RestingOnAnItemUnderlinesAgainWithoutARedraw) {
     App.DoorMode = "HDD";
     RefreshDoor();
