@@ -26,7 +26,8 @@ Heap& TheHeap() {
 
 void* GetMem(uint32_t size, std::source_location where) {
     Heap& heap = TheHeap();
-    if (size > heap.Limit - heap.Used)
+    // Used may exceed a limit lowered after blocks were given out: no subtraction that wraps.
+    if (heap.Used > heap.Limit || size > heap.Limit - heap.Used)
         RaiseRunError(DosErrorCode::HeapOverflow, where);
     // Zero-filled, so whatever a test writes from an unfilled block is no leftover memory.
     void* block = std::calloc(size == 0 ? 1 : size, 1);

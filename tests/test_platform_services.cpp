@@ -57,6 +57,8 @@ TEST_F(Heap, LimitAndBadReleases) {
     FreeMem(a, 12000);
     EXPECT_NE(ErrorOf([&] { FreeMem(a, 12000); }), 0); // given back twice
     EXPECT_EQ(HeapUsed(), 18000u);
+    SetHeapLimit(10000); // below what is given out: nothing more can be had
+    EXPECT_EQ(ErrorOf([] { GetMem(1); }), DosErrorCode::HeapOverflow);
     FreeMem(b, 12000);
     FreeMem(c, 6000);
     ResetHeap();
