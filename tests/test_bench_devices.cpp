@@ -7,9 +7,11 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "bench/cd_test.h"
 #include "bench/floppy_test.h"
@@ -267,6 +269,88 @@ TEST_F(DeviceTest, HddRandomReadsStayClearOfTheEndOfATinyFile) {
         EXPECT_NO_THROW(HddRandomTest("c:\\testfile.tmp")) << "start " << start;
     }
 }
+
+// --- What each timed phase covers ---
+
+// At one reading of the clock: whether the test holds its block and has its file open.
+struct ClockMoment {
+    bool BlockHeld, FileOpen;
+    bool operator==(const ClockMoment &) const = default;
+};
+std::ostream &operator<<(std::ostream &out, const ClockMoment &moment) {
+    return out << "{block " << moment.BlockHeld << ", file " << moment.FileOpen << "}";
+}
+
+bool IsOpen(const fs::path &file) {
+    std::error_code ignored;
+    const fs::path target = fs::canonical(file, ignored);
+    for (const fs::directory_entry &fd : fs::directory_iterator("/proc/self/fd"))
+        if (fs::read_symlink(fd.path(), ignored) == target)
+            return true;
+    return false;
+}
+
+struct PhaseCase {
+    const char *Name;
+    std::function<void()> Run;
+    char Drive;                       // the drive of the file watched
+    const char *FileName;             // as it lies in the drive's directory
+    std::vector<ClockMoment> Moments; // at each clock reading, in order
+};
+
+class TimedPhases : public DeviceTest, public ::testing::WithParamInterface<PhaseCase> {};
+
+TEST_P(TimedPhases, EachPhaseCoversItsOwnStepsAndNoOthers) {
+    App.HddBlocks = 3;
+    MakeFile(cd / "disc.img", LargeFileSize);
+    const fs::path file = root / std::string(1, GetParam().Drive) / GetParam().FileName;
+    std::vector<ClockMoment> moments;
+    // Only the clock is polled inside these tests (the CD search finds its file at once).
+    headless::SetPollHook([&] { moments.push_back({HeapUsed() > heapBefore, IsOpen(file)}); });
+    GetParam().Run();
+    headless::SetPollHook(nullptr);
+    EXPECT_EQ(moments, GetParam().Moments);
+}
+
+constexpr ClockMoment HeldOpen{true, true}, HeldClosed{true, false}, Neither{false, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Tests, TimedPhases,
+    ::testing::Values(
+        // The write phase includes the close; the read phase ends before it.
+        PhaseCase{"FloppySequential",
+                  [] { FloppySequentialTest("a:\\testfile.tmp"); },
+                  'a',
+                  "testfile.tmp",
+                  {HeldOpen, HeldClosed, HeldOpen, HeldOpen}},
+        // The random phase includes the close; the block goes back after the reading.
+        PhaseCase{"FloppyRandom",
+                  [] { FloppyRandomTest("a:\\testfile.tmp"); },
+                  'a',
+                  "testfile.tmp",
+                  {HeldOpen, HeldClosed}},
+        // The write phase covers getting the block to giving it back; each read phase covers
+        // only the reads.
+        PhaseCase{"HddSequential",
+                  [] { HddSequentialTest(); },
+                  'c',
+                  "testfile.tmp",
+                  {Neither, Neither, HeldOpen, HeldOpen, HeldOpen, HeldOpen}},
+        // Randomize reads the clock first, before the block is taken.
+        PhaseCase{"HddRandom",
+                  [] { HddRandomTest("c:\\testfile.tmp"); },
+                  'c',
+                  "testfile.tmp",
+                  {Neither, HeldOpen, HeldClosed}},
+        // The figure's reading comes after the block is given back and the file closed.
+        PhaseCase{"CdSequential",
+                  [] { CdSequentialTest(); },
+                  'd',
+                  "disc.img",
+                  {HeldOpen, HeldOpen, Neither}},
+        PhaseCase{
+            "CdRandom", [] { CdRandomTest(); }, 'd', "disc.img", {Neither, HeldOpen, HeldClosed}}),
+    [](const ::testing::TestParamInfo<PhaseCase> &info) { return info.param.Name; });
 
 TEST(DrawRecord, DrawsOverTheWholeRangeAndRecordZeroForAnEmptyOne) {
     headless::Reset();
