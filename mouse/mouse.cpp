@@ -74,12 +74,14 @@ void MouseGetState(int16_t &buttons, int16_t &x, int16_t &y) {
     if (!MousePresent)
         buttons = 0;
     if (BiosVideoMode() == Mode13h)
-        x = static_cast<int16_t>(static_cast<uint16_t>(x) >> MouseShift);
+        x = MouseShift < 16 ? static_cast<int16_t>(static_cast<uint16_t>(x) >> MouseShift) : 0;
 }
 
 void MouseMoveTo(int16_t x, int16_t y) {
     int16_t bx = static_cast<int16_t>(MouseRegs.BX);
-    x = static_cast<int16_t>(static_cast<uint16_t>(x) << MouseShift);
+    // A shift of 16 or more (a reset that read x below 80) clears every bit, as it would in
+    // 16 bits, instead of an undefined shift.
+    x = MouseShift < 16 ? static_cast<int16_t>(static_cast<uint16_t>(x) << MouseShift) : 0;
     MouseCallSigned(4, bx, x, y);
     MouseRegs.BX = static_cast<uint16_t>(bx);
 }

@@ -23,6 +23,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t FramePixels = std::size_t(ScreenWidth) * ScreenHeight;
 // No more copies from the program than a display shows frames.
 constexpr auto MinimumCaptureInterval = std::chrono::milliseconds(8);
+// A frame older than this is replaced at the next wait even if the program drew just before it.
+constexpr auto StaleFrameInterval = std::chrono::milliseconds(50);
 
 struct ShownFrame {
     std::mutex Mutex; // taken before the framebuffer's mutex, by both threads
@@ -66,11 +68,15 @@ void WaitPoint() {
     uint64_t version = FramebufferVersion(); // the program thread is the only one that draws
     bool drewSinceLastWait = version != shown.VersionAtLastWait;
     shown.VersionAtLastWait = version;
-    if (drewSinceLastWait)
-        return;
     // The program never waits for the window: when the window holds the frame, try next time.
     std::unique_lock lock(shown.Mutex, std::try_to_lock);
-    if (lock.owns_lock() && Clock::now() - shown.LastCapture >= MinimumCaptureInterval)
+    if (!lock.owns_lock())
+        return;
+    // A loop that draws and then waits once a step (a door being dragged) never polls twice
+    // without drawing; its picture is still shown, at a slower pace. The main loop's pointer is
+    // captured every pass, so its frames never go stale and it never shows a pointer-less frame.
+    const auto sinceCapture = Clock::now() - shown.LastCapture;
+    if (sinceCapture >= (drewSinceLastWait ? StaleFrameInterval : MinimumCaptureInterval))
         CopyFramebufferIfChanged();
 }
 

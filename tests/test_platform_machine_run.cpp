@@ -217,6 +217,21 @@ TEST_F(Presenting, TheWindowIsOfferedTheFrameWhileTheProgramWaits) {
     EXPECT_EQ(machine::ShownFrameVersion(), version); // the same picture: nothing to upload
 }
 
+// A loop that draws and then waits once a step (a door being dragged) is shown all the same,
+// at a slower pace than a real wait.
+TEST_F(Presenting, ALoopThatDrawsBeforeEveryWaitIsStillShown) {
+    ReadTime();
+    ReadTime(); // a first frame
+    PutPixel(7, 7, Yellow);
+    ReadTime(); // drawn just before this wait: not shown at once
+    EXPECT_EQ(Shown(7, 7), Black);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    PutPixel(8, 8, Yellow);
+    ReadTime(); // the shown frame has gone stale: this one is taken
+    EXPECT_EQ(Shown(7, 7), Yellow);
+    EXPECT_EQ(Shown(8, 8), Yellow);
+}
+
 TEST_F(Presenting, TheWindowTakesTheFrameItselfWhenTheProgramIsBusy) {
     KeyPressed();
     PutPixel(5, 5, Yellow); // long work without a wait
