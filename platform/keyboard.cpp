@@ -35,6 +35,14 @@ constexpr KeyRow KeyTable[] = {
     {machine::HostKey::F12, "\x00\x86"sv},
 };
 
+// The keypad's cursor keys, from '0' to '9' and then '.'; 5 has none.
+constexpr std::optional<machine::HostKey> KeypadKeys[] = {
+    machine::HostKey::Insert,   machine::HostKey::End,    machine::HostKey::Down,
+    machine::HostKey::PageDown, machine::HostKey::Left,   std::nullopt,
+    machine::HostKey::Right,    machine::HostKey::Home,   machine::HostKey::Up,
+    machine::HostKey::PageUp,   machine::HostKey::Delete,
+};
+
 constexpr uint64_t DefaultIdlePollLimit = 2'000'000;
 
 struct Keyboard {
@@ -94,6 +102,14 @@ std::string_view KeyBytes(HostKey key) {
         if (row.Key == key)
             return row.Bytes;
     return {};
+}
+
+std::optional<HostKey> KeypadKey(char legend) {
+    if (legend == '.')
+        return KeypadKeys[10];
+    if (legend >= '0' && legend <= '9')
+        return KeypadKeys[legend - '0'];
+    return std::nullopt;
 }
 
 bool FeedKeys(std::string_view bytes) {

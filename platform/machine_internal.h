@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,9 @@ enum class HostKey : uint8_t {
 };
 // The bytes a key puts into the buffer: one character, or 0 and the PC scan code.
 std::string_view KeyBytes(HostKey key);
+// The cursor key printed under a keypad legend ('0'-'9', '.'), which the key is with Num Lock off;
+// none for 5. With Num Lock on the digit arrives as text instead.
+std::optional<HostKey> KeypadKey(char legend);
 
 // As many key bytes as a real keyboard buffer holds from the host; more are dropped whole.
 constexpr std::size_t HostKeyBufferLimit = 32;

@@ -36,9 +36,35 @@ std::optional<HostKey> FindKey(SDL_Keycode sdl) {
     return std::nullopt;
 }
 
+// The legend of a keypad digit or point key, or 0 for any other key.
+char KeypadLegend(SDL_Keycode sdl) {
+    if (sdl == SDLK_KP_0)
+        return '0';
+    if (sdl >= SDLK_KP_1 && sdl <= SDLK_KP_9)
+        return static_cast<char>('1' + (sdl - SDLK_KP_1));
+    if (sdl == SDLK_KP_PERIOD)
+        return '.';
+    return 0;
+}
+
+// A keypad key that is a cursor key unless a text event comes for it.
+std::optional<HostKey> pendingKeypadKey;
+
+void FeedPendingKeypadKey() {
+    if (pendingKeypadKey)
+        machine::FeedKeys(machine::KeyBytes(*pendingKeypadKey));
+    pendingKeypadKey.reset();
+}
+
 void KeyDown(const SDL_KeyboardEvent &event) {
     if (std::optional<HostKey> key = FindKey(event.keysym.sym)) {
         machine::FeedKeys(machine::KeyBytes(*key));
+        return;
+    }
+    // A keypad digit is its cursor key unless its text follows (Num Lock on). Whether it does is
+    // known from the next event, not from SDL's Num Lock flag, which can lag the keyboard's.
+    if (char legend = KeypadLegend(event.keysym.sym)) {
+        pendingKeypadKey = machine::KeypadKey(legend);
         return;
     }
     // Ctrl with a letter is a control character, as on the PC (no text event comes for it).
@@ -75,6 +101,10 @@ uint16_t ButtonBit(uint8_t button) {
 namespace sdl {
 
 void HandleInputEvent(const SDL_Event &event) {
+    if (event.type == SDL_TEXTINPUT)
+        pendingKeypadKey.reset(); // the keypad key typed its digit
+    else
+        FeedPendingKeypadKey();
     switch (event.type) {
     case SDL_KEYDOWN:
         KeyDown(event.key);
@@ -96,5 +126,7 @@ void HandleInputEvent(const SDL_Event &event) {
         break;
     }
 }
+
+void EndOfInputEvents() { FeedPendingKeypadKey(); }
 
 } // namespace sdl

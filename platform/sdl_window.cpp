@@ -247,6 +247,7 @@ int RunWindow(ProgramBody body) {
             do
                 HandleEvent(window, event);
             while (SDL_PollEvent(&event));
+            sdl::EndOfInputEvents();
         }
         if (machine::TakeSnapshotRequest())
             SaveShownFrame(machine::SnapshotPath().empty() ? machine::DefaultSnapshotFile

@@ -2,7 +2,9 @@
 // behind interrupt 33h.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.h"
@@ -55,6 +57,22 @@ TEST_F(MachineInput, EveryKeyReadsBackAsItsPcBytes) {
         EXPECT_EQ(read, row.Bytes);
         EXPECT_FALSE(KeyPressed());
     }
+}
+
+// With Num Lock off the keypad's digits are the cursor keys printed under them.
+TEST_F(MachineInput, KeypadDigitsAreTheirCursorKeys) {
+    const std::pair<char, std::string> rows[] = {
+        {'0', "\0\x52"s}, {'1', "\0\x4F"s}, {'2', "\0\x50"s}, {'3', "\0\x51"s}, {'4', "\0\x4B"s},
+        {'6', "\0\x4D"s}, {'7', "\0\x47"s}, {'8', "\0\x48"s}, {'9', "\0\x49"s}, {'.', "\0\x53"s},
+    };
+    for (const auto &[legend, bytes] : rows) {
+        SCOPED_TRACE(legend);
+        std::optional<HostKey> key = machine::KeypadKey(legend);
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(machine::KeyBytes(*key), bytes);
+    }
+    EXPECT_FALSE(machine::KeypadKey('5').has_value());
+    EXPECT_FALSE(machine::KeypadKey('+').has_value()); // it types its character
 }
 
 TEST_F(MachineInput, KeyPressedLeavesTheKeyAndReadKeyTakesItInOrder) {
