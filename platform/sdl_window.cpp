@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <exception>
 #include <string_view>
 #include <thread>
@@ -117,6 +118,35 @@ void SaveShownFrame(const std::string &path) {
         SaveShownFrame(machine::SnapshotPath());
     std::fflush(stdout);
     _exit(0);
+}
+
+// When the display goes away (the X server ends, another client destroys the window), Xlib ends
+// the process with exit(), whose clean-up destroys the statics under the running program thread
+// and can crash it. End at once instead, with Xlib's code.
+[[noreturn]] void DisplayLost() {
+    std::fputs("korvena: the connection to the display was lost\n", stderr);
+    std::fflush(stdout);
+    _exit(1);
+}
+int OnXError(void *, void *) { DisplayLost(); }
+int OnXIoError(void *) { DisplayLost(); }
+
+// Xlib is already loaded by SDL's X11 driver; its handlers are set through it, not linked here.
+void CatchDisplayLoss() {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string_view(driver) != "x11")
+        return;
+    void *x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11)
+        return;
+    using ErrorHandler = int (*)(void *, void *);
+    using IoErrorHandler = int (*)(void *);
+    if (auto setError =
+            reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(dlsym(x11, "XSetErrorHandler")))
+        setError(OnXError);
+    if (auto setIoError =
+            reinterpret_cast<IoErrorHandler (*)(IoErrorHandler)>(dlsym(x11, "XSetIOErrorHandler")))
+        setIoError(OnXIoError);
 }
 
 // The program's pointer moves the host cursor along while it is over the window.
@@ -236,6 +266,7 @@ int RunWindow(ProgramBody body) {
         SDL_Quit();
         return 1;
     }
+    CatchDisplayLoss();
     programEndedEvent = SDL_RegisterEvents(1);
     machine::StartMachine(machine::BackEnd::Window);
     machine::CatchSnapshotSignal();

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The real window under Xvfb: its title and size at each scale, a close by the window's close
-# button ends the program with 0, Ctrl+C ends it too, and SIGUSR1 or the end of the run leave a
-# picture of what the window showed.
+# button ends the program with 0, Ctrl+C ends it too, a window destroyed under it ends it with 1,
+# and SIGUSR1 or the end of the run leave a picture of what the window showed.
 set -euo pipefail
 source "$(dirname "$0")/e2e/lib.sh"
 
@@ -59,5 +59,17 @@ e2e_wait_window '^Korvena$' 30 >/dev/null
 kill -INT "$E2E_PID"
 e2e_wait_exit "$E2E_PID" 20
 e2e_check "exit status after SIGINT" 130 "$E2E_EXIT"
+
+# The window destroyed by another client: Xlib's end of the process, taken at once, so the program
+# thread is not left running while the process's statics are torn down.
+drive=$(new_drive_c)
+KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 e2e_start "$korvena"
+id=$(e2e_wait_window '^Korvena$' 30)
+sleep 1
+xdotool windowclose "$id" 2>/dev/null || true
+e2e_wait_exit "$E2E_PID" 20
+e2e_check "exit status when the window is destroyed" 1 "$E2E_EXIT"
+grep -q "the connection to the display was lost" "$E2E_LOG" ||
+    e2e_fail "no message when the window was destroyed"
 
 echo "e2e_window: all checks passed"
