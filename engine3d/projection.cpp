@@ -82,6 +82,7 @@ void DrawQuad(int32_t q) {
 }
 
 void RedrawAll() {
+    DrawingBatch frame; // the window shows the frame whole, and its lines lock once
     SetFillStyle(SolidFill, Yellow);
     if (Engine.ClearViewPortOnly)
         ClearViewPort();
@@ -114,6 +115,7 @@ void RedrawAll() {
 }
 
 void DrawThrough(uint8_t k) {
+    DrawingBatch frame;
     const int16_t end = ObjectEnd(k);
     for (int32_t q = 1; q < end; q += 4)
         DrawQuad(q);

@@ -241,5 +241,8 @@ void ClearViewPort() { ClearDevice(); }
 
 const uint8_t *FramebufferPixels() { return &device.Pixels[0][0]; }
 std::mutex &FramebufferMutex() { return framebufferMutex; }
+
+DrawingBatch::DrawingBatch() { BeginDrawing(); }
+DrawingBatch::~DrawingBatch() { EndDrawing(); }
 uint64_t FramebufferVersion() { return version.load(std::memory_order_acquire); }
 uint32_t PaletteRgb(uint8_t index) { return VgaPalette[index & 15]; }

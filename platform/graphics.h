@@ -37,7 +37,7 @@ constexpr uint16_t HorizDir = 0;
 constexpr int16_t VGA = 9;
 constexpr int16_t VGAHi = 2;
 
-void InitGraph(int16_t& driver, int16_t& mode, std::string_view path);
+void InitGraph(int16_t &driver, int16_t &mode, std::string_view path);
 void SetColor(uint16_t colour);
 uint16_t GetColor();
 void SetBkColor(uint16_t colour);
@@ -59,13 +59,23 @@ void ClearViewPort();
 int TextWidth(std::string_view text);
 int TextHeight(std::string_view text);
 
+// Holds the framebuffer through a run of drawing operations (a whole frame of the intro): the
+// window never copies part of it, and the operations inside do not lock one by one.
+class DrawingBatch {
+public:
+    DrawingBatch();
+    ~DrawingBatch();
+    DrawingBatch(const DrawingBatch &) = delete;
+    DrawingBatch &operator=(const DrawingBatch &) = delete;
+};
+
 // --- For the back ends and tests ---
 
 // Row-major 640 x 480 palette indices.
-const uint8_t* FramebufferPixels();
+const uint8_t *FramebufferPixels();
 // Held by every drawing operation while it writes, and by a back end while it copies a frame,
 // so a copied frame never shows half an operation.
-std::mutex& FramebufferMutex();
+std::mutex &FramebufferMutex();
 // Grows with every change of the framebuffer; a back end re-shows the picture only when it moved.
 uint64_t FramebufferVersion();
 // Back to the device's power-on state: black screen, defaults of colour, fill and text style.

@@ -27,18 +27,32 @@ Device &TheDevice();
 std::atomic<uint64_t> &Version();
 
 // Holds the framebuffer for one operation and counts a new version if the operation drew.
-class DrawScope {
-public:
-    DrawScope() : lock(FramebufferMutex()) { TheDevice().Changed = false; }
-    ~DrawScope() {
+// Only a thread's outermost drawing locks: a DrawingBatch holds the lock for a run of
+// operations, and each operation inside it then costs no lock of its own.
+inline int &DrawingDepth() {
+    thread_local int depth = 0;
+    return depth;
+}
+inline void BeginDrawing() {
+    if (DrawingDepth()++ == 0) {
+        FramebufferMutex().lock();
+        TheDevice().Changed = false;
+    }
+}
+inline void EndDrawing() {
+    if (--DrawingDepth() == 0) {
         if (TheDevice().Changed)
             Version().fetch_add(1, std::memory_order_release);
+        FramebufferMutex().unlock();
     }
+}
+
+class DrawScope {
+public:
+    DrawScope() { BeginDrawing(); }
+    ~DrawScope() { EndDrawing(); }
     DrawScope(const DrawScope &) = delete;
     DrawScope &operator=(const DrawScope &) = delete;
-
-private:
-    std::lock_guard<std::mutex> lock;
 };
 
 // Palette indices are four bits; a larger colour number wraps as on the card.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -136,6 +137,35 @@ TEST_F(Graphics, ALineCutAtAnEdgeKeepsThePixelsOfTheWholeLine) {
             return n;
         }());
     }
+}
+
+// A batch of operations (an intro frame) holds the framebuffer throughout: the window cannot
+// copy part of it, and the picture counts as changed once, when the batch ends.
+TEST_F(Graphics, ABatchHoldsTheFramebufferUntilItsEnd) {
+    const uint64_t before = FramebufferVersion();
+    auto windowCanCopy = [] {
+        bool locked = false;
+        std::thread window([&] {
+            std::unique_lock lock(FramebufferMutex(), std::try_to_lock);
+            locked = lock.owns_lock();
+        });
+        window.join();
+        return locked;
+    };
+    {
+        DrawingBatch frame;
+        SetColor(Yellow);
+        Line(10, 10, 20, 10);
+        Line(10, 12, 20, 12);
+        EXPECT_FALSE(windowCanCopy());
+        EXPECT_EQ(FramebufferVersion(), before);
+    }
+    EXPECT_TRUE(windowCanCopy());
+    EXPECT_EQ(FramebufferVersion(), before + 1);
+    EXPECT_EQ(GetPixel(15, 10), Yellow);
+    EXPECT_EQ(GetPixel(15, 12), Yellow);
+    Line(10, 14, 20, 14); // outside a batch each operation counts on its own
+    EXPECT_EQ(FramebufferVersion(), before + 2);
 }
 
 TEST_F(Graphics, RectangleIsItsFourEdgesWithCornersInEitherOrder) {
