@@ -3,6 +3,7 @@
 #include "bench/dispatch.h"
 
 #include "bench/cd_test.h"
+#include "bench/devices.h"
 #include "bench/error_panel.h"
 #include "bench/floppy_test.h"
 #include "bench/hdd_test.h"
@@ -12,17 +13,6 @@
 namespace {
 
 constexpr std::string_view FloppyTestFile = "a:\\testfile.tmp";
-
-// The drive a device's tests work on, for the error panel's plain line.
-char DriveOf(std::string_view device) {
-    if (device == "FDD")
-        return 'a';
-    if (device == "HDD")
-        return App.HddLetter;
-    if (device == "CD")
-        return App.CdLetter;
-    return 0;
-}
 
 } // namespace
 
@@ -57,7 +47,7 @@ void RunTest(std::string_view testName, std::string_view device) {
     } catch (const RunTimeError &error) {
         // The failing test has closed its file and given its block back while unwinding; the
         // rest of a full test is not run.
-        ShowErrorPanel(error, DriveOf(device));
+        ShowErrorPanel(error, DeviceDrive(device));
     }
     WriteRunRecord(testName, device);
     ShowResultsDoor();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bench/devices.h"
 #include "bench/dispatch.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -10,25 +11,6 @@
 #include "shell/app_state.h"
 
 namespace {
-
-struct DeviceLabels {
-    std::string_view Device;
-    ShortString<20> Rows[4];
-};
-
-const DeviceLabels Labels[] = {
-    {"HDD", {"64K Seq.R", "32K SeqR", "64K Write", "Rand. Read"}},
-    {"FDD", {"1K Seq.Read", "NO test", "1K Seq.Write", "Rand. Read"}},
-    {"CD", {"Seq.Read", "No test", "No test", "Rand. Read"}},
-};
-const DeviceLabels NoLabels{};
-
-const DeviceLabels &LabelsFor(std::string_view mode) {
-    for (const DeviceLabels &labels : Labels)
-        if (labels.Device == mode)
-            return labels;
-    return NoLabels;
-}
 
 ShortString<20> FigureText(int32_t figure) {
     if (figure == 0)
@@ -45,7 +27,8 @@ int16_t BarRight(int32_t length) {
 } // namespace
 
 void ShowResultsDoor() {
-    const DeviceLabels &labels = LabelsFor(App.DoorMode.View());
+    // Another mode (none reaches here from the menu) leaves the rows without labels.
+    const std::string_view *labels = ResultLabels(App.DoorMode.View());
     SetFillStyle(SolidFill, LightGray);
     Bar(20, 100, 600, 400);
     SetColor(Blue);
@@ -62,7 +45,8 @@ void ShowResultsDoor() {
                                 App.RandResult};
     SetColor(White);
     for (int16_t i = 1; i <= 4; ++i) {
-        OutTextXY(22, 125 + 40 * i, labels.Rows[i - 1].View());
+        const ShortString<20> label = labels ? labels[i - 1] : std::string_view();
+        OutTextXY(22, 125 + 40 * i, label.View());
         Line(21, 121 + 40 * i, 599, 121 + 40 * i);
     }
     SetColor(Yellow);

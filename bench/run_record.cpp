@@ -5,44 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bench/devices.h"
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "shell/app_state.h"
 
 namespace {
 
-// The results door's row labels, by device.
-struct RecordLabels {
-    std::string_view Device;
-    std::string_view Rows[4];
-};
-
-constexpr RecordLabels Labels[] = {
-    {"HDD", {"64K Seq.R", "32K SeqR", "64K Write", "Rand. Read"}},
-    {"FDD", {"1K Seq.Read", "NO test", "1K Seq.Write", "Rand. Read"}},
-    {"CD", {"Seq.Read", "No test", "No test", "Rand. Read"}},
-};
-constexpr RecordLabels NoDeviceLabels{"", {"Row 1", "Row 2", "Row 3", "Row 4"}};
-
-const RecordLabels &LabelsFor(std::string_view device) {
-    for (const RecordLabels &labels : Labels)
-        if (labels.Device == device)
-            return labels;
-    return NoDeviceLabels;
-}
-
-// The drive a device's tests work on, as the setup door stored it (any character).
-bool DriveOf(std::string_view device, char &letter) {
-    if (device == "FDD")
-        letter = 'a';
-    else if (device == "HDD")
-        letter = App.HddLetter;
-    else if (device == "CD")
-        letter = App.CdLetter;
-    else
-        return false;
-    return true;
-}
+constexpr std::string_view UnknownDeviceRows[4] = {"Row 1", "Row 2", "Row 3", "Row 4"};
 
 // Control characters, DEL and backslashes as \ooo: a path or a typed letter cannot break the
 // line or fake a field.
@@ -66,16 +36,18 @@ std::string Figure(int32_t figure) { return figure == 0 ? "not tested" : Str(fig
 } // namespace
 
 std::string RunRecord(std::string_view testName, std::string_view device) {
-    const RecordLabels &labels = LabelsFor(device);
+    const std::string_view *labels = ResultLabels(device);
     const int32_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
                                 App.RandResult};
     std::string line = "korvena: " + Escaped(device) + " " + Escaped(testName);
-    char letter = 0;
-    const bool hasDrive = DriveOf(device, letter);
+    // A device's letter may be any typed character, 0 included; only another mode has no drive.
+    const bool hasDrive = labels != nullptr;
+    const char letter = DeviceDrive(device);
     if (hasDrive)
         line += " " + Escaped(std::string_view(&letter, 1)) + ":";
     for (int row = 0; row < 4; ++row)
-        line += " | " + std::string(labels.Rows[row]) + "=" + Figure(figures[row]);
+        line += " | " + std::string((labels ? labels : UnknownDeviceRows)[row]) + "=" +
+                Figure(figures[row]);
     const std::string directory = hasDrive ? DriveDirectory(letter) : std::string();
     line += " | drive=" + (directory.empty() ? std::string("none") : Escaped(directory));
     return line;

@@ -1,0 +1,12 @@
+// What the three devices share across the bench: the results door's row labels and the drive
+// letter their tests use.
+#pragma once
+
+#include <string_view>
+
+// The labels of the results door's four rows for "HDD", "FDD" or "CD"; nullptr for any other mode.
+const std::string_view *ResultLabels(std::string_view device);
+
+// The drive letter a device's tests work on (the setup door's letters for "HDD" and "CD"); 0 for
+// any other mode.
+char DeviceDrive(std::string_view device);
