@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_test_support.h"
 #include "bench/cd_test.h"
 #include "bench/floppy_test.h"
 #include "bench/hdd_test.h"
@@ -83,15 +84,10 @@ void ExpectLineAt(int x, int y, const std::string &text, uint16_t colour) {
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        headless::Reset();
-        ClearFileFaults();
-        int16_t driver = VGA, mode = VGAHi;
-        InitGraph(driver, mode, "");
+        bench_test::StartBenchMachine();
         // The progress lines use the style in force; the 8 x 8 font makes their cells exact.
         SetTextStyle(DefaultFont, HorizDir, 1);
         SetColor(Yellow); // as the test menu leaves it
-        ClearAppState();
-        InitAppState();
         std::copy(std::begin(Untouched), std::end(Untouched), App.SeqResults);
         App.RandResult = UntouchedRandom;
         startBlock = App.IoBuffer;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_test_support.h"
 #include "bench/dispatch.h"
 #include "bench/error_panel.h"
 #include "platform/dos.h"
@@ -74,12 +75,7 @@ int OpenDescriptors() {
 class DoorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        headless::Reset();
-        ClearFileFaults();
-        int16_t driver = VGA, mode = VGAHi;
-        InitGraph(driver, mode, "");
-        ClearAppState();
-        InitAppState();
+        bench_test::StartBenchMachine();
         std::copy(std::begin(Untouched), std::end(Untouched), App.SeqResults);
         App.RandResult = UntouchedRandom;
         headless::SetIdlePollLimit(100000);

@@ -19,6 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/run_error.h"
+#include "run_error_test_support.h"
 
 namespace engine_test {
 
@@ -77,14 +78,7 @@ protected:
 };
 
 // The run-time error an action raises, or 0.
-inline uint16_t RunTimeErrorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const RunTimeError &error) {
-        return error.Code;
-    }
-    return 0;
-}
+inline uint16_t RunTimeErrorOf(const std::function<void()> &action) { return ErrorOf(action); }
 
 inline uint8_t PixelAt(int x, int y) { return FramebufferPixels()[y * ScreenWidth + x]; }
 

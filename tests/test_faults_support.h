@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_test_support.h"
 #include "bench/dispatch.h"
 #include "bench/error_panel.h"
 #include "platform/dos.h"
@@ -146,12 +147,7 @@ inline void SplitRunRecord(const std::string &out, RunRecord &record) {
 class FaultFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        headless::Reset();
-        ClearFileFaults();
-        int16_t driver = VGA, mode = VGAHi;
-        InitGraph(driver, mode, "");
-        ClearAppState();
-        InitAppState();
+        bench_test::StartBenchMachine();
         App.HddBlocks = 3;
         std::copy(std::begin(Sentinel), std::end(Sentinel), App.SeqResults);
         App.RandResult = RandomSentinel;

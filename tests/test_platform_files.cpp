@@ -18,20 +18,11 @@
 #include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "run_error_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The run-time error an operation raises, or 0.
-template <typename Operation> uint16_t ErrorOf(Operation&& operation) {
-    try {
-        operation();
-    } catch (const RunTimeError& error) {
-        return error.Code;
-    }
-    return 0;
-}
 
 // A fresh directory as drive C: under parent (on a real disk where the caller needs one).
 class DriveFixture : public ::testing::Test {

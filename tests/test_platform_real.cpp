@@ -5,17 +5,9 @@
 
 #include "platform/real.h"
 #include "platform/run_error.h"
+#include "run_error_test_support.h"
 
 namespace {
-
-template <typename Operation> uint16_t ErrorOf(Operation&& operation) {
-    try {
-        operation();
-    } catch (const RunTimeError& error) {
-        return error.Code;
-    }
-    return 0;
-}
 
 struct IntegerCase {
     long double Value;
