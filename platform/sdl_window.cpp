@@ -3,10 +3,12 @@
 // pointer input, and never waits for the program; the program never waits for the window.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +34,31 @@ struct Window {
     bool FullScreen = false;
     int Scale = 1; // of the window when it is not full screen
 };
+
+// KORVENA_FRAME_LOG=FILE: the moment each new picture reached the window, in seconds from the
+// start, one a line as it happens; how the window's pace is measured.
+struct FrameLog {
+    FILE *Out = nullptr;
+    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+};
+FrameLog frameLog;
+
+void OpenFrameLog() {
+    const char *path = std::getenv("KORVENA_FRAME_LOG");
+    if (!path || !*path)
+        return;
+    frameLog.Out = std::fopen(path, "w");
+    if (!frameLog.Out)
+        std::fprintf(stderr, "korvena: cannot write the frame log %s\n", path);
+}
+
+void NoteShownFrame() {
+    if (!frameLog.Out)
+        return;
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - frameLog.Start;
+    std::fprintf(frameLog.Out, "%.6f\n", since.count());
+    std::fflush(frameLog.Out);
+}
 
 std::atomic<bool> programEnded = false;
 std::atomic<int> programCode = 0;
@@ -82,6 +109,7 @@ bool Upload(Window &window) {
     }
     SDL_UnlockTexture(window.Texture);
     window.UploadedVersion = version;
+    NoteShownFrame();
     return true;
 }
 
@@ -249,6 +277,7 @@ void RunOnProgramThread(ProgramBody body) {
 namespace sdl {
 
 int RunWindow(ProgramBody body) {
+    OpenFrameLog();
     // Ctrl+C in the terminal ends the program as usual instead of becoming a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
