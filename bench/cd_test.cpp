@@ -75,7 +75,7 @@ void CdSequentialTest() {
     CdReadBlocks(blockSize, CdRoot() + found.Name);
     // Read after CdReadBlocks returns: the phase also covers giving the block back and the close.
     const Real t = ReadStopwatch();
-    App.SeqResults[1] = Trunc(WithinSlot(bytes / t));
+    App.SeqResults[1] = Trunc64(bytes / t);
     App.SeqResults[2] = 0;
     App.SeqResults[3] = 0;
 }
@@ -95,6 +95,6 @@ void CdRandomTest() {
     ReadRandomRecords(file, records - RandomMargin);
     Close(file);
     const Real t = ReadStopwatch();
-    App.RandResult = Round(RandomBytes / t);
+    App.RandResult = Round64(RandomBytes / t);
     block.Release();
 }

@@ -47,7 +47,7 @@ void FloppySequentialTest(std::string_view fileName) {
     WriteFloppyBlocks(testFile, FloppyBlocks);
     Close(testFile);
     Real t = ReadStopwatch();
-    App.SeqResults[3] = Round(FloppyBytes / t);
+    App.SeqResults[3] = Round64(FloppyBytes / t);
 
     File secondFile;
     OpenFileGuard secondGuard(secondFile);
@@ -65,7 +65,7 @@ void FloppySequentialTest(std::string_view fileName) {
     for (uint16_t pass = 0; pass < 16384; ++pass)
         Read(testFile, first, second);
     t = ReadStopwatch();
-    App.SeqResults[1] = Round(FloppyBytes / t);
+    App.SeqResults[1] = Round64(FloppyBytes / t);
     App.SeqResults[2] = 0;
     Close(testFile);
     block.Release();
@@ -91,6 +91,6 @@ void FloppyRandomTest(std::string_view fileName) {
     }
     Close(testFile);
     const Real t = ReadStopwatch();
-    App.RandResult = Round(RandomReadBytes / t);
+    App.RandResult = Round64(RandomReadBytes / t);
     block.Release();
 }

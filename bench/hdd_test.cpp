@@ -20,9 +20,9 @@ int16_t DoorX(int16_t offset) { return int16_t(App.DoorRect.X + offset); }
 int16_t DoorY(int16_t offset) { return int16_t(App.DoorRect.Y + offset); }
 
 // A read phase's figure; a phase that delivered nothing was not measured.
-int32_t ReadFigure(uint32_t nominal, uint32_t delivered, long double seconds) {
+int64_t ReadFigure(uint32_t nominal, uint32_t delivered, long double seconds) {
     const uint32_t bytes = ReadPhaseBytes(nominal, delivered);
-    return bytes == 0 ? 0 : Trunc(bytes / seconds);
+    return bytes == 0 ? 0 : Trunc64(bytes / seconds);
 }
 
 } // namespace
@@ -72,7 +72,7 @@ void HddSequentialTest() {
     HddWriteTestFile(IoBlockSize);
     const Real t = ReadStopwatch();
     HddTimes.Write = t;
-    App.SeqResults[3] = Round(WithinSlot(App.HddBlocks * 65535.0L / t));
+    App.SeqResults[3] = Round64(App.HddBlocks * 65535.0L / t);
 
     uint32_t delivered = HddReadBlocks(IoBlockSize, ReadPhaseBlocks);
     HddTimes.Read64 = LastElapsed;
@@ -101,6 +101,6 @@ void HddRandomTest(std::string_view fileName) {
     Close(file);
     const Real t = ReadStopwatch();
     HddTimes.Random = t;
-    App.RandResult = readable ? Round(RandomBytes / t) : 0;
+    App.RandResult = readable ? Round64(RandomBytes / t) : 0;
     block.Release();
 }

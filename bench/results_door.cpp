@@ -12,7 +12,7 @@
 
 namespace {
 
-ShortString<20> FigureText(int32_t figure) {
+ShortString<20> FigureText(int64_t figure) {
     if (figure == 0)
         return "Not tested";
     return Str(figure) + " bytes/sec";
@@ -20,8 +20,8 @@ ShortString<20> FigureText(int32_t figure) {
 
 // The bar's right edge; a very large figure would wrap a 16-bit coordinate and draw its bar
 // leftwards, so the edge stops at the coordinate's limit and the bar runs off the screen.
-int16_t BarRight(int32_t length) {
-    return static_cast<int16_t>(std::clamp<int32_t>(105 + length, INT16_MIN, INT16_MAX));
+int16_t BarRight(int64_t length) {
+    return static_cast<int16_t>(std::clamp<int64_t>(105 + length, INT16_MIN, INT16_MAX));
 }
 
 } // namespace
@@ -41,7 +41,7 @@ void ShowResultsDoor() {
 
     SetFillStyle(SolidFill, Magenta);
     SetTextStyle(DefaultFont, HorizDir, 1);
-    const int32_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
+    const int64_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
                                 App.RandResult};
     SetColor(White);
     for (int16_t i = 1; i <= 4; ++i) {
@@ -51,7 +51,7 @@ void ShowResultsDoor() {
     }
     SetColor(Yellow);
     for (int16_t i = 1; i <= 4; ++i) {
-        const int32_t length = figures[i - 1] / 30000;
+        const int64_t length = figures[i - 1] / 30000;
         Bar(125, 125 + 40 * i, BarRight(length), 150 + 40 * i);
         OutTextXY(126, 127 + 40 * i, FigureText(figures[i - 1]).View());
     }

@@ -31,13 +31,13 @@ std::string Escaped(std::string_view text) {
     return out;
 }
 
-std::string Figure(int32_t figure) { return figure == 0 ? "not tested" : Str(figure); }
+std::string Figure(int64_t figure) { return figure == 0 ? "not tested" : Str(figure); }
 
 } // namespace
 
 std::string RunRecord(std::string_view testName, std::string_view device) {
     const std::string_view *labels = ResultLabels(device);
-    const int32_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
+    const int64_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
                                 App.RandResult};
     std::string line = "korvena: " + Escaped(device) + " " + Escaped(testName);
     // A device's letter may be any typed character, 0 included; only another mode has no drive.

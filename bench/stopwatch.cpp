@@ -1,13 +1,18 @@
-// The stopwatch: a start mark and readings against it, in seconds since midnight.
+// The stopwatch: a start mark and readings against it, on the monotonic clock.
 #include "bench/stopwatch.h"
 
 #include "platform/dos.h"
+#include "platform/host_clock.h"
 
 ClockReading StartClock;
 ClockReading StopClock;
 Real StartSeconds;
 Real StopSeconds;
 Real LastElapsed;
+
+namespace {
+uint64_t StartNanoseconds = 0;
+}
 
 long double SecondsOf(const ClockReading &reading) {
     // 32-bit: the largest value, 86 399, does not fit 16 bits.
@@ -18,17 +23,28 @@ long double SecondsOf(const ClockReading &reading) {
 
 void StartStopwatch() {
     GetTime(StartClock.Hour, StartClock.Minute, StartClock.Second, StartClock.Hundredths);
+    // After the time of day: what that reading costs lies outside the phase.
+    StartNanoseconds = MonotonicNanoseconds();
 }
 
 Real ReadStopwatch() {
     GetTime(StopClock.Hour, StopClock.Minute, StopClock.Second, StopClock.Hundredths);
+    const uint64_t stopNanoseconds = MonotonicNanoseconds();
     StopSeconds = SecondsOf(StopClock);
     StartSeconds = SecondsOf(StartClock);
-    long double elapsed = StopSeconds - StartSeconds;
-    if (elapsed < 0)
-        elapsed += SecondsPerDay; // the time of day started again at midnight
-    if (elapsed == 0)
-        elapsed = ClockStep; // faster than the clock can tell: at most one step
+    long double elapsed;
+    if (StopwatchOnTimeOfDay()) {
+        elapsed = StopSeconds - StartSeconds;
+        if (elapsed < 0)
+            elapsed += SecondsPerDay; // the time of day started again at midnight
+        if (elapsed == 0)
+            elapsed = TimeOfDayStep(); // faster than the clock can tell: at most one step
+    } else {
+        const uint64_t nanoseconds = stopNanoseconds - StartNanoseconds;
+        elapsed = (nanoseconds > 0 ? nanoseconds : MonotonicResolution()) / 1e9L;
+    }
+    // The 6-byte real's 40 bits keep a nanosecond in phases up to about 1 000 s, and a figure's
+    // relative error stays below 1e-12 beyond that.
     LastElapsed = elapsed;
     return LastElapsed;
 }

@@ -1,4 +1,5 @@
-// The stopwatch that times one phase of a disk test on the DOS time of day.
+// The stopwatch that times one phase of a disk test: the host's monotonic clock in nanoseconds,
+// with the DOS time of day taken at each start and reading as before.
 #pragma once
 
 #include <cstdint>
@@ -16,14 +17,14 @@ extern Real StartSeconds;       // seconds since midnight of StartClock, at the 
 extern Real StopSeconds;        // seconds since midnight of StopClock
 extern Real LastElapsed;        // the last reading's time, in seconds
 
-// One step of the clock: the time a phase is given when the clock did not move during it.
-constexpr long double ClockStep = 0.01L;
 constexpr long double SecondsPerDay = 86400.0L;
 
 // Seconds since midnight of a reading.
 long double SecondsOf(const ClockReading &reading);
 
 void StartStopwatch();
-// Seconds since the last start. A phase the clock did not see move counts one clock step, so
-// its figure is a lower bound; a phase across midnight gets the day added back.
+// Seconds since the last start, on the monotonic clock: neither midnight nor a change of the wall
+// clock touches it, and a phase it saw as 0 gets the clock's resolution, so its figure is a lower
+// bound. With KORVENA_STOPWATCH=dos the difference of the two times of day instead (a phase
+// across midnight gets the day added back; one the clock did not see move counts one step).
 Real ReadStopwatch();

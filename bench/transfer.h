@@ -2,7 +2,6 @@
 // writes that must move every byte, and random record numbers over a range that may be empty.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "platform/files.h"
@@ -48,9 +47,3 @@ void ReadRandomRecords(File &file, int32_t range);
 
 constexpr uint16_t RandomPasses = 1024;
 constexpr int32_t RandomBytes = RandomPasses * 16;
-
-// A figure as a slot can hold it: a device faster than 2 147 483 647 bytes a second within the
-// clock's resolution shows the largest figure instead of losing the run to an overflow.
-inline long double WithinSlot(long double figure) {
-    return std::min<long double>(figure, INT32_MAX);
-}

@@ -6,7 +6,7 @@
 #include <source_location>
 #include <string>
 
-// Time of day, hundredths of a second as the host delivers them.
+// Time of day as DOS delivers it: hundredths derived from the timer ticks (about 18.2 a second).
 void GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths);
 
 // Keyboard: a DOS-style key buffer. Extended keys arrive as character 0 followed by the scan code.
@@ -47,6 +47,7 @@ uint8_t Mem(uint16_t segment, uint16_t offset);
 
 // Decimal text of a 32-bit integer, no leading spaces.
 std::string Str(int32_t value);
+std::string Str(int64_t value);
 
 // Whether the machine has a numeric coprocessor (a stand-in machine in tests may not).
 bool CoprocessorPresent();

@@ -1,6 +1,7 @@
 // Files with record sizes on the host: open, position, transfer, close, each with the I/O check.
-// Closing a written file flushes it to the device, and opening or closing drops its cached pages,
-// so the benchmarks time the device and not the page cache.
+// Closing a written file flushes it to the device, and opening an existing file drops its cached
+// pages (a created or emptied one has none), so the benchmarks time the device and not the page
+// cache; the drop lies before a test starts its stopwatch, never inside a timed phase.
 #include "platform/files.h"
 
 #include <algorithm>
@@ -71,6 +72,8 @@ std::size_t ReadFully(int handle, void* buffer, std::size_t size, int& error) {
     return done;
 }
 
+uint64_t pageDrops = 0;
+
 uint16_t CloseHandle(File& file) {
     const fault_plan::Fault fault = fault_plan::Next(FileOperation::Close);
     uint16_t result = 0;
@@ -79,7 +82,6 @@ uint16_t CloseHandle(File& file) {
         result = ErrorFromErrno(errno, false);
     if (fault.HostErrno && !result)
         result = ErrorFromErrno(fault.HostErrno, false);
-    posix_fadvise(file.Handle, 0, 0, POSIX_FADV_DONTNEED);
     if (close(file.Handle) != 0 && errno != EINTR && !result)
         result = ErrorFromErrno(errno, false);
     file.Handle = -1;
@@ -127,8 +129,12 @@ uint16_t Open(File& file, uint16_t recordSize, bool create) {
         return code::AccessDenied;
     }
     fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
-    if (!create)
+    // Emptying a file discards its cached pages already; a file opened as it is keeps them
+    // from its last write or read until they are dropped here.
+    if (!create) {
         posix_fadvise(handle, 0, 0, POSIX_FADV_DONTNEED);
+        ++pageDrops;
+    }
     file.Handle = handle;
     file.RecordSize = recordSize;
     file.Written = create; // the truncation or creation is flushed at Close too
@@ -193,6 +199,8 @@ uint16_t Write(File& file, const void* buffer, uint16_t count, uint16_t& result)
 } // namespace
 
 void Assign(File& file, std::string_view name) { file.Name = name; }
+
+uint64_t PageDrops() { return pageDrops; }
 
 void Reset(File& file, uint16_t recordSize, Where where) {
     IoCheck(Open(file, recordSize, false), where);

@@ -36,6 +36,8 @@ void BlockRead(File& file, void* buffer, uint16_t count, uint16_t& result,
 void BlockWrite(File& file, const void* buffer, uint16_t count, uint16_t& result,
                 Where where = Where::current());
 void Close(File& file, Where where = Where::current());
+// How many opens have dropped a file's cached pages so far (for tests of what a phase contains).
+uint64_t PageDrops();
 
 // Read(f, a, b, ...) reads one record into each variable, as one request.
 template <typename T> void Read(File& file, T& a, Where where = Where::current()) {

@@ -61,11 +61,17 @@ void SetPointer(int16_t x, int16_t y, uint16_t buttons);
 void SetPointerPresent(bool present);
 machine::PointerState Pointer();
 
-// The clock: hundredths since midnight; each reading then advances it by step hundredths.
+// The clock: the true time of day in hundredths since midnight; each reading then advances it,
+// and the monotonic clock with it, by step hundredths. A reading shows it in timer ticks (steps
+// of 5 or 6 hundredths) unless the fine clock is in use. Setting it is a change of the wall clock:
+// the monotonic clock stays where it is.
 void SetClock(uint32_t hundredths);
 void SetClockStep(uint32_t hundredthsPerReading);
 uint32_t Clock();
-void UseRealClock(); // the host's time of day instead
+void UseRealClock();             // the host's clocks instead, with KORVENA_CLOCK and _STOPWATCH
+void UseFineClock(bool fine);    // readings in true hundredths (KORVENA_CLOCK=fine)
+void UseTimeOfDayStopwatch(bool onTimeOfDay); // KORVENA_STOPWATCH=dos
+uint64_t Monotonic();            // nanoseconds on the machine's monotonic clock
 
 // Called at every poll of the program: each clock reading, key test or read, mouse call.
 // A test moves the pointer, types keys or changes the clock from it.

@@ -104,7 +104,7 @@ bool TakeWarpRequest(int16_t &x, int16_t &y);
 
 void ResetClock(bool stepped);
 bool RealClock();
-uint32_t ClockNow(); // hundredths since midnight, without a reading's step
+uint32_t ClockNow(); // true hundredths since midnight, without a reading's step
 
 // --- Speaker ---
 

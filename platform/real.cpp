@@ -93,3 +93,29 @@ int32_t Trunc(long double value, std::source_location where) {
         RaiseRunError(DosErrorCode::InvalidFloatingPointOperation, where);
     return ToInteger(std::trunc(value), where);
 }
+
+namespace {
+
+// 2^63 is exact in extended precision; the range is [-2^63, 2^63).
+constexpr long double Limit64 = 9223372036854775808.0L;
+
+int64_t ToInteger64(long double whole, std::source_location where) {
+    if (!(whole >= -Limit64 && whole < Limit64))
+        RaiseRunError(DosErrorCode::InvalidFloatingPointOperation, where);
+    return static_cast<int64_t>(whole);
+}
+
+} // namespace
+
+int64_t Round64(long double value, std::source_location where) {
+    if (!(std::fabs(value) < 2 * Limit64))
+        RaiseRunError(DosErrorCode::InvalidFloatingPointOperation, where);
+    const long double whole = NearestEven(std::fabs(value));
+    return ToInteger64(value < 0 ? -whole : whole, where);
+}
+
+int64_t Trunc64(long double value, std::source_location where) {
+    if (std::isnan(value))
+        RaiseRunError(DosErrorCode::InvalidFloatingPointOperation, where);
+    return ToInteger64(std::trunc(value), where);
+}

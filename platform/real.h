@@ -29,3 +29,7 @@ long double RoundToReal(long double value,
 int32_t Round(long double value, std::source_location where = std::source_location::current());
 // Toward zero; run-time error 207 beyond the 32-bit range.
 int32_t Trunc(long double value, std::source_location where = std::source_location::current());
+// The same for the benchmark figures, which pass 32 bits on today's disks: error 207 beyond the
+// 64-bit range.
+int64_t Round64(long double value, std::source_location where = std::source_location::current());
+int64_t Trunc64(long double value, std::source_location where = std::source_location::current());

@@ -4,3 +4,5 @@
 #include "platform/dos.h"
 
 std::string Str(int32_t value) { return std::to_string(value); }
+
+std::string Str(int64_t value) { return std::to_string(value); }

@@ -33,7 +33,7 @@ void InitAppState() {
     App.TestNames[1] = "seq";
     App.TestNames[2] = "ran";
     App.TestNames[3] = "full";
-    for (int32_t &slot : App.SeqResults)
+    for (int64_t &slot : App.SeqResults)
         slot = 0;
     App.RandResult = 0;
     App.HddBlocks = 100;

@@ -26,8 +26,8 @@ struct AppState {
     uint8_t ShownMenuItem;
     uint8_t MenuStatus[4];        // items 1 to 3
     ShortString<10> TestNames[4]; // items 1 to 3
-    int32_t SeqResults[4];        // slots 1 to 3, bytes per second; 0 = not tested
-    int32_t RandResult;
+    int64_t SeqResults[4];        // slots 1 to 3, bytes per second; 0 = not tested
+    int64_t RandResult;
     uint16_t HddBlocks;
     char HddLetter;
     char CdLetter;

@@ -128,9 +128,15 @@ protected:
 struct FloppyCase {
     const char *Name;
     uint32_t Step;      // hundredths per phase
-    int32_t Sequential; // Round(131 072 / t)
-    int32_t Random;     // Round(512 / t)
+    int64_t Sequential; // Round(131 072 / t)
+    int64_t Random;     // Round(512 / t)
 };
+
+// A figure as the table gives it, within the 6-byte real's 40 bits of a phase's time (a relative
+// 1e-12: nothing for the figures of whole hundredths, a few units for one of 10^14).
+void ExpectFigure(int64_t figure, int64_t expected) {
+    EXPECT_NEAR(double(figure), double(expected), double(expected) * 1e-12);
+}
 
 class FloppyFigures : public DeviceTest, public ::testing::WithParamInterface<FloppyCase> {};
 
@@ -141,9 +147,9 @@ TEST_P(FloppyFigures, SequentialTestLeavesBothFilesAndItsThreeSlots) {
     EXPECT_EQ(Listing(floppy), expected);
     EXPECT_TRUE(fs::is_empty(hdd));
     EXPECT_TRUE(fs::is_empty(cd));
-    EXPECT_EQ(App.SeqResults[1], GetParam().Sequential);
+    ExpectFigure(App.SeqResults[1], GetParam().Sequential);
     EXPECT_EQ(App.SeqResults[2], 0);
-    EXPECT_EQ(App.SeqResults[3], GetParam().Sequential);
+    ExpectFigure(App.SeqResults[3], GetParam().Sequential);
     EXPECT_EQ(App.RandResult, UntouchedRandom);
     ExpectLineAt(App.DoorRect.X + 185, App.DoorRect.Y + 40,
                  " Let's prepare test file on the diskette", Yellow);
@@ -155,7 +161,7 @@ TEST_P(FloppyFigures, RandomTestLeavesTheFileAndRandResult) {
     FloppyRandomTest("a:\\testfile.tmp");
     const std::map<std::string, uintmax_t> expected{{"testfile.tmp", 131073}};
     EXPECT_EQ(Listing(floppy), expected);
-    EXPECT_EQ(App.RandResult, GetParam().Random);
+    ExpectFigure(App.RandResult, GetParam().Random);
     for (int slot = 1; slot <= 3; ++slot)
         EXPECT_EQ(App.SeqResults[slot], Untouched[slot]);
     ExpectLineAt(App.DoorRect.X + 200, App.DoorRect.Y + 70, "Now i'm testing random reading",
@@ -166,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
     Phases, FloppyFigures,
     ::testing::Values(FloppyCase{"ThreeQuarterSecond", 75, 174763, 683}, // 174 762.67, 682.67
                       FloppyCase{"TwoAndAQuarter", 225, 58254, 228},     // 58 254.2, 227.6
-                      // A phase the clock did not see: one step, a lower bound.
-                      FloppyCase{"StillClock", 0, 13107200, 51200}),
+                      // A phase the clock did not see: its resolution, 1 ns, a lower bound.
+                      FloppyCase{"StillClock", 0, 131072000000000, 512000000000}),
     [](const ::testing::TestParamInfo<FloppyCase> &info) { return info.param.Name; });
 
 TEST_F(DeviceTest, FloppySequentialReadsRecordsZeroTo32767InPairs) {
@@ -268,13 +274,16 @@ TEST_F(DeviceTest, HddRandomReadsStayClearOfTheEndOfATinyFile) {
 
 // --- What each timed phase covers ---
 
-// At one reading of the clock: whether the test holds its block and has its file open.
+// At one reading of the clock: whether the test holds its block and has its file open, and how
+// many times it has dropped a file's cached pages so far (never between a phase's two readings).
 struct ClockMoment {
     bool BlockHeld, FileOpen;
+    uint64_t Drops = 0;
     bool operator==(const ClockMoment &) const = default;
 };
 std::ostream &operator<<(std::ostream &out, const ClockMoment &moment) {
-    return out << "{block " << moment.BlockHeld << ", file " << moment.FileOpen << "}";
+    return out << "{block " << moment.BlockHeld << ", file " << moment.FileOpen << ", drops "
+               << moment.Drops << "}";
 }
 
 bool IsOpen(const fs::path &file) {
@@ -302,12 +311,19 @@ TEST_P(TimedPhases, EachPhaseCoversItsOwnStepsAndNoOthers) {
     const fs::path file = root / std::string(1, GetParam().Drive) / GetParam().FileName;
     std::vector<ClockMoment> moments;
     // Only the clock is polled inside these tests (the CD search finds its file at once).
-    headless::SetPollHook([&] { moments.push_back({HeapUsed() > heapBefore, IsOpen(file)}); });
+    const uint64_t dropsBefore = PageDrops();
+    headless::SetPollHook([&] {
+        moments.push_back({HeapUsed() > heapBefore, IsOpen(file), PageDrops() - dropsBefore});
+    });
     GetParam().Run();
     headless::SetPollHook(nullptr);
     EXPECT_EQ(moments, GetParam().Moments);
 }
 
+constexpr ClockMoment Dropped(ClockMoment moment, uint64_t drops) {
+    moment.Drops = drops;
+    return moment;
+}
 constexpr ClockMoment HeldOpen{true, true}, HeldClosed{true, false}, Neither{false, false};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -318,34 +334,39 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { FloppySequentialTest("a:\\testfile.tmp"); },
                   'a',
                   "testfile.tmp",
-                  {HeldOpen, HeldClosed, HeldOpen, HeldOpen}},
+                  {HeldOpen, HeldClosed, Dropped(HeldOpen, 1), Dropped(HeldOpen, 1)}},
         // The random phase includes the close; the block goes back after the reading.
         PhaseCase{"FloppyRandom",
                   [] { FloppyRandomTest("a:\\testfile.tmp"); },
                   'a',
                   "testfile.tmp",
-                  {HeldOpen, HeldClosed}},
+                  {Dropped(HeldOpen, 1), Dropped(HeldClosed, 1)}},
         // The write phase covers getting the block to giving it back; each read phase covers
         // only the reads.
         PhaseCase{"HddSequential",
                   [] { HddSequentialTest(); },
                   'c',
                   "testfile.tmp",
-                  {Neither, Neither, HeldOpen, HeldOpen, HeldOpen, HeldOpen}},
+                  {Neither, Neither, Dropped(HeldOpen, 1), Dropped(HeldOpen, 1),
+                   Dropped(HeldOpen, 2), Dropped(HeldOpen, 2)}},
         // Randomize reads the clock first, before the block is taken.
         PhaseCase{"HddRandom",
                   [] { HddRandomTest("c:\\testfile.tmp"); },
                   'c',
                   "testfile.tmp",
-                  {Neither, HeldOpen, HeldClosed}},
+                  {Neither, Dropped(HeldOpen, 1), Dropped(HeldClosed, 1)}},
         // The figure's reading comes after the block is given back and the file closed.
         PhaseCase{"CdSequential",
                   [] { CdSequentialTest(); },
                   'd',
                   "disc.img",
-                  {HeldOpen, HeldOpen, Neither}},
+                  {Dropped(HeldOpen, 1), Dropped(HeldOpen, 1), Dropped(Neither, 1)}},
         PhaseCase{
-            "CdRandom", [] { CdRandomTest(); }, 'd', "disc.img", {Neither, HeldOpen, HeldClosed}}),
+            "CdRandom",
+            [] { CdRandomTest(); },
+            'd',
+            "disc.img",
+            {Neither, Dropped(HeldOpen, 1), Dropped(HeldClosed, 1)}}),
     [](const ::testing::TestParamInfo<PhaseCase> &info) { return info.param.Name; });
 
 TEST(DrawRecord, DrawsOverTheWholeRangeAndRecordZeroForAnEmptyOne) {

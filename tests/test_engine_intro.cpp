@@ -43,6 +43,9 @@ protected:
                                      {x, 300, WordZ}});
         }
         WriteModel("korvena.3d", word);
+        // In true hundredths a wait of a second is exactly one more reading; in timer ticks it
+        // would show as 0.99 s now and then and take two.
+        headless::UseFineClock(true);
         headless::SetClockStep(Step);
         start_ = headless::Clock();
     }

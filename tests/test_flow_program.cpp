@@ -110,7 +110,8 @@ TEST_P(MainLoop, MakesExactly65000Passes) {
     headless::SetClock(360000);
     headless::SetClockStep(1);
     RunMainLoop();
-    EXPECT_EQ(headless::Clock() - 360000, 2u * 65000u);
+    // One timer tick a pass: 65 000 ticks of 65 536 / 1 193 182 s are 3 570.13 s, about an hour.
+    EXPECT_NEAR(double(headless::Clock() - 360000), 357013.0, 6.0);
     EXPECT_EQ(ShownStatusIndex, 1);
     EXPECT_EQ(Pixel(300, 300), DarkGray);
 }

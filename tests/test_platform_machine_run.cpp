@@ -35,7 +35,32 @@ TimeOfDay ReadTime() {
     return time;
 }
 
-TEST_F(MachineRun, TheSteppedClockStartsAtNoonAndStepsPerReading) {
+uint32_t HundredthsOf(const TimeOfDay &time) {
+    return ((time.Hour * 60u + time.Minute) * 60u + time.Second) * 100u + time.Hundredths;
+}
+
+TEST_F(MachineRun, TheTimeOfDayAdvancesInTimerTicks) {
+    // One reading a hundredth for a minute: DOS's clock shows 18.2 steps a second, each of 5 or
+    // 6 hundredths, 1 092 in the minute (60 x 1 193 182 / 65 536).
+    headless::SetClock(10u * 360000);
+    uint32_t last = HundredthsOf(ReadTime()), steps = 0;
+    for (int reading = 1; reading < 6000; ++reading) {
+        const uint32_t now = HundredthsOf(ReadTime());
+        if (now == last)
+            continue;
+        ++steps;
+        EXPECT_TRUE(now - last == 5 || now - last == 6) << now - last << " at " << now;
+        last = now;
+    }
+    EXPECT_NEAR(steps, 1092, 1);
+    // The day's last tick, 1 573 039, shows 23:59:59.79; at midnight the count starts again.
+    headless::SetClock(24u * 360000 - 1);
+    EXPECT_EQ(ReadTime(), (TimeOfDay{23, 59, 59, 79}));
+    EXPECT_EQ(ReadTime(), (TimeOfDay{0, 0, 0, 0}));
+}
+
+TEST_F(MachineRun, TheFineClockStartsAtNoonAndStepsPerReading) {
+    headless::UseFineClock(true);
     EXPECT_EQ(ReadTime(), (TimeOfDay{12, 0, 0, 0}));
     EXPECT_EQ(ReadTime(), (TimeOfDay{12, 0, 0, 1}));
     headless::SetClockStep(0);

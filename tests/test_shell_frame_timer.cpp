@@ -1,4 +1,4 @@
-// The frame timer's waits on the stepped time-of-day clock.
+// The frame timer's waits on the stepped time-of-day clock, in timer ticks and in true hundredths.
 #include <gtest/gtest.h>
 
 #include "engine3d/frame_timer.h"
@@ -18,6 +18,7 @@ struct WaitCase {
     uint32_t Step;     // hundredths per clock reading
     uint16_t Wait;     // FrameTimer's argument
     uint32_t LastRead; // the reading that ends the wait, hundredths after the start
+    bool Fine = true;  // readings in true hundredths, not timer ticks
 };
 
 class FrameTimerWait : public ::testing::TestWithParam<WaitCase> {};
@@ -27,6 +28,7 @@ class FrameTimerWait : public ::testing::TestWithParam<WaitCase> {};
 TEST_P(FrameTimerWait, EndsAtTheFirstReadingLateEnough) {
     const WaitCase &c = GetParam();
     headless::Reset();
+    headless::UseFineClock(c.Fine);
     headless::SetClock(c.Start);
     headless::SetClockStep(c.Step);
     FrameTimer(c.Wait);
@@ -42,11 +44,18 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"AcrossMidnight", HundredthsAt(23, 59, 59, 99), 1, 1, 1},
                       WaitCase{"SecondAcrossMidnight", HundredthsAt(23, 59, 59, 50), 5, 100, 100},
                       WaitCase{"SecondInClockTicks", HundredthsAt(8, 0, 0, 0), 7, 100, 105},
-                      WaitCase{"SecondOnAFineClock", HundredthsAt(8, 0, 0, 0), 1, 100, 100}),
+                      WaitCase{"SecondOnAFineClock", HundredthsAt(8, 0, 0, 0), 1, 100, 100},
+                      // DOS's clock: one hundredth is the next tick, 5 or 6 hundredths later.
+                      WaitCase{"OneTick", HundredthsAt(9, 30, 0, 2), 1, 1, 5, false},
+                      WaitCase{"OneTickFromItsEnd", HundredthsAt(9, 30, 0, 6), 1, 1, 1, false},
+                      // The day's last tick lasts until midnight.
+                      WaitCase{"LastTickOfTheDay", HundredthsAt(23, 59, 59, 80), 1, 1, 20, false},
+                      WaitCase{"SecondInTicks", HundredthsAt(8, 0, 0, 0), 1, 100, 102, false}),
     [](const auto &info) { return std::string(info.param.Name); });
 
 TEST(FrameTimerClock, ElapsedCountsFromTheMark) {
     headless::Reset();
+    headless::UseFineClock(true);
     headless::SetClock(HundredthsAt(10, 0, 0, 0));
     headless::SetClockStep(25);
     MarkFrameStart();

@@ -17,8 +17,9 @@ namespace {
 std::string directory;
 uint16_t blocks = 100;
 
-void PrintFigure(const char *label, int32_t figure, long double seconds) {
-    std::printf("%-10s | %12d bytes/sec | %9.3f s\n", label, figure, double(seconds));
+void PrintFigure(const char *label, int64_t figure, long double seconds) {
+    std::printf("%-10s | %12lld bytes/sec | %12.6f s\n", label, static_cast<long long>(figure),
+                double(seconds));
 }
 
 void Figures() {
