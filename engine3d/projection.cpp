@@ -81,7 +81,28 @@ void DrawQuad(int32_t q) {
     Line(x[1], y[1], x[4], y[4]);
 }
 
+namespace {
+void DrawScene(); // clears, moves and draws the whole store, under one batch
+}
+
 void RedrawAll() {
+    DrawScene();
+    FrameComplete();
+}
+
+void DrawThrough(uint8_t k) {
+    {
+        DrawingBatch frame;
+        const int16_t end = ObjectEnd(k);
+        for (int32_t q = 1; q < end; q += 4)
+            DrawQuad(q);
+    }
+    FrameComplete();
+}
+
+namespace {
+
+void DrawScene() {
     DrawingBatch frame; // the window shows the frame whole, and its lines lock once
     SetFillStyle(SolidFill, Yellow);
     if (Engine.ClearViewPortOnly)
@@ -114,9 +135,4 @@ void RedrawAll() {
     Engine.PendingMove[1] = Engine.PendingMove[2] = Engine.PendingMove[3] = 0;
 }
 
-void DrawThrough(uint8_t k) {
-    DrawingBatch frame;
-    const int16_t end = ObjectEnd(k);
-    for (int32_t q = 1; q < end; q += 4)
-        DrawQuad(q);
-}
+} // namespace

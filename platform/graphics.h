@@ -69,6 +69,11 @@ public:
     DrawingBatch &operator=(const DrawingBatch &) = delete;
 };
 
+// The picture in the framebuffer is whole (a frame of the intro): a window shows it, and shows
+// each such picture for at least one frame of the display, so an animation drawn without waits
+// is seen frame by frame instead of in one picture of a hundred. Costs nothing without a window.
+void FrameComplete();
+
 // --- For the back ends and tests ---
 
 // Row-major 640 x 480 palette indices.

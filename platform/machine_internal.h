@@ -124,6 +124,9 @@ void EnablePresenting(bool enabled);
 // The program waits here (clock reading, key test, IdleWait, Delay): a good moment to take the
 // frame, since everything the program shows while it waits is complete.
 void WaitPoint();
+// Called from the program thread whenever it puts a new picture into the shown frame (the window
+// back end wakes itself with it).
+void SetFrameNotifier(void (*notify)());
 // Copies the framebuffer into the shown frame if it changed (window side, when the program has
 // not waited for a while). Returns whether the shown frame changed.
 bool CaptureFrame();

@@ -7,12 +7,15 @@
 // without drawing in between: a real wait polls again and again, while a single poll between two
 // drawings (a key test right after the pointer was taken off) shows a picture in passing. The
 // window copies the frame only when the program has not waited for a while (a long disk test),
-// so the picture stays live.
+// so the picture stays live. Where the program says that a picture is complete (FrameComplete), it
+// is taken at once, and held for a display frame before the next one replaces it. Every new
+// picture the program takes wakes the window, so it is shown when it is taken.
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/graphics.h"
 #include "platform/machine_internal.h"
@@ -25,6 +28,8 @@ constexpr std::size_t FramePixels = std::size_t(ScreenWidth) * ScreenHeight;
 constexpr auto MinimumCaptureInterval = std::chrono::milliseconds(8);
 // A frame older than this is replaced at the next wait even if the program drew just before it.
 constexpr auto StaleFrameInterval = std::chrono::milliseconds(50);
+// One frame of a 60 Hz display: how long a complete picture stays before the next replaces it.
+constexpr auto DisplayFrameInterval = std::chrono::microseconds(16667);
 
 struct ShownFrame {
     std::mutex Mutex; // taken before the framebuffer's mutex, by both threads
@@ -35,6 +40,7 @@ struct ShownFrame {
     uint64_t CapturedVersion = ~uint64_t(0);   // framebuffer version last copied; under Mutex
     Clock::time_point LastCapture;             // under Mutex
     uint64_t VersionAtLastWait = ~uint64_t(1); // program thread only
+    std::atomic<void (*)()> Notify = nullptr;  // wakes the window for a new picture
 };
 ShownFrame shown;
 
@@ -53,6 +59,13 @@ bool CopyFramebufferIfChanged() {
     std::memcpy(shown.Pixels.data(), pixels, FramePixels);
     ++shown.Version;
     return true;
+}
+
+// From the program thread, with shown.Mutex held: the window learns of a new picture at once.
+void CaptureForWindow() {
+    if (CopyFramebufferIfChanged())
+        if (void (*notify)() = shown.Notify.load())
+            notify();
 }
 
 } // namespace
@@ -77,8 +90,10 @@ void WaitPoint() {
     // captured every pass, so its frames never go stale and it never shows a pointer-less frame.
     const auto sinceCapture = Clock::now() - shown.LastCapture;
     if (sinceCapture >= (drewSinceLastWait ? StaleFrameInterval : MinimumCaptureInterval))
-        CopyFramebufferIfChanged();
+        CaptureForWindow();
 }
+
+void SetFrameNotifier(void (*notify)()) { shown.Notify = notify; }
 
 bool CaptureFrame() {
     std::lock_guard lock(shown.Mutex);
@@ -90,6 +105,28 @@ bool ProgramBusyFor(int32_t milliseconds) {
 }
 
 std::mutex &ShownFrameMutex() { return shown.Mutex; }
+
+} // namespace machine
+
+void FrameComplete() {
+    using namespace machine;
+    if (!shown.Enabled)
+        return;
+    // The program shows its pictures itself: the window need not take them as from a busy one.
+    shown.LastWait = Now();
+    // The window holds the lock only while it converts a frame (well under a millisecond): the
+    // program waits that long rather than lose the picture.
+    std::unique_lock lock(shown.Mutex);
+    const auto sinceCapture = Clock::now() - shown.LastCapture;
+    if (sinceCapture < DisplayFrameInterval) {
+        lock.unlock();
+        std::this_thread::sleep_for(DisplayFrameInterval - sinceCapture);
+        lock.lock();
+    }
+    CaptureForWindow();
+}
+
+namespace machine {
 
 const uint8_t *ShownFramePixels() { return shown.Pixels.data(); }
 

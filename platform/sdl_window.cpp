@@ -36,7 +36,8 @@ struct Window {
 };
 
 // KORVENA_FRAME_LOG=FILE: the moment each new picture reached the window, in seconds from the
-// start, one a line as it happens; how the window's pace is measured.
+// start, and the picture's number (a gap in the numbers is a picture the window never showed),
+// one a line as it happens; how the window's pace is measured.
 struct FrameLog {
     FILE *Out = nullptr;
     std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
@@ -52,17 +53,29 @@ void OpenFrameLog() {
         std::fprintf(stderr, "korvena: cannot write the frame log %s\n", path);
 }
 
-void NoteShownFrame() {
+void NoteShownFrame(uint64_t version) {
     if (!frameLog.Out)
         return;
     const std::chrono::duration<double> since = std::chrono::steady_clock::now() - frameLog.Start;
-    std::fprintf(frameLog.Out, "%.6f\n", since.count());
+    std::fprintf(frameLog.Out, "%.6f %llu\n", since.count(), (unsigned long long)version);
     std::fflush(frameLog.Out);
 }
 
 std::atomic<bool> programEnded = false;
 std::atomic<int> programCode = 0;
 Uint32 programEndedEvent = 0;
+Uint32 newPictureEvent = 0;
+std::atomic<bool> newPicturePending = false; // one wake-up event in the queue at most
+
+// From the program thread: a new picture is ready, so the window shows it now rather than at the
+// end of its wait.
+void WakeForNewPicture() {
+    if (newPicturePending.exchange(true))
+        return;
+    SDL_Event wake{};
+    wake.type = newPictureEvent;
+    SDL_PushEvent(&wake);
+}
 
 // KORVENA_SCALE, or the largest whole scale at which the picture fits the desktop.
 int ChooseScale() {
@@ -109,7 +122,7 @@ bool Upload(Window &window) {
     }
     SDL_UnlockTexture(window.Texture);
     window.UploadedVersion = version;
-    NoteShownFrame();
+    NoteShownFrame(version);
     return true;
 }
 
@@ -296,7 +309,9 @@ int RunWindow(ProgramBody body) {
         return 1;
     }
     CatchDisplayLoss();
-    programEndedEvent = SDL_RegisterEvents(1);
+    programEndedEvent = SDL_RegisterEvents(2);
+    newPictureEvent = programEndedEvent + 1;
+    machine::SetFrameNotifier(WakeForNewPicture);
     machine::StartMachine(machine::BackEnd::Window);
     machine::CatchSnapshotSignal();
     std::thread program(RunOnProgramThread, body);
@@ -304,6 +319,7 @@ int RunWindow(ProgramBody body) {
     while (!programEnded) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, EventWaitMilliseconds)) {
+            newPicturePending = false; // a picture taken from here on wakes the window again
             do
                 HandleEvent(window, event);
             while (SDL_PollEvent(&event));
@@ -320,6 +336,7 @@ int RunWindow(ProgramBody body) {
             Render(window);
     }
     program.join();
+    machine::SetFrameNotifier(nullptr);
     machine::CaptureFrame(); // what the program drew last, even without a wait after it
     if (!machine::SnapshotPath().empty())
         SaveShownFrame(machine::SnapshotPath());
