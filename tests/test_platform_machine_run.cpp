@@ -267,6 +267,25 @@ TEST_F(Presenting, TheWindowTakesTheFrameItselfWhenTheProgramIsBusy) {
     EXPECT_FALSE(machine::CaptureFrame()); // nothing changed since
 }
 
+// An animation drawn without waits (the intro's word flying in): every complete picture reaches
+// the window, one after the other, and each wakes it.
+TEST_F(Presenting, EveryCompletePictureIsShownAndWakesTheWindow) {
+    static int wakes = 0;
+    wakes = 0;
+    machine::SetFrameNotifier([] { ++wakes; });
+    const uint64_t version = machine::ShownFrameVersion();
+    for (int16_t frame = 0; frame < 3; ++frame) {
+        PutPixel(frame, 0, Yellow); // the trail grows a pixel a frame, no wait in between
+        FrameComplete();
+        EXPECT_EQ(Shown(frame, 0), Yellow) << "frame " << frame;
+        EXPECT_FALSE(machine::ProgramBusyFor(50)); // the window need not take it itself
+    }
+    FrameComplete(); // the same picture again: nothing new to show
+    machine::SetFrameNotifier(nullptr);
+    EXPECT_EQ(machine::ShownFrameVersion(), version + 3);
+    EXPECT_EQ(wakes, 3);
+}
+
 struct DecodedPng {
     uint32_t Width = 0, Height = 0;
     std::vector<uint8_t> Rgb;
