@@ -28,6 +28,7 @@ struct AppState {
     ShortString<10> TestNames[4]; // items 1 to 3
     int32_t SeqResults[4];        // slots 1 to 3, bytes per second; 0 = not tested
     int32_t RandResult;
+    ShortString<25> ResultsDevice; // the device whose tests wrote the slots; empty: none yet
     uint16_t HddBlocks;
     char HddLetter;
     char CdLetter;

@@ -33,6 +33,23 @@ constexpr int32_t UntouchedRandom = 4444;
 
 int16_t RowY(int row, int offset) { return int16_t(offset + 40 * row); }
 
+// After a run the slots it wrote no longer hold the figures from before it; every other slot is
+// 0, "Not tested" (the figures from before are no device's).
+void ExpectSlotsWritten(const bool (&written)[5]) { // [1..3] SeqResults, [4] RandResult
+    for (int slot = 1; slot <= 3; ++slot) {
+        if (written[slot]) {
+            EXPECT_NE(App.SeqResults[slot], Untouched[slot]) << slot;
+        } else {
+            EXPECT_EQ(App.SeqResults[slot], 0) << slot;
+        }
+    }
+    if (written[4]) {
+        EXPECT_NE(App.RandResult, UntouchedRandom);
+    } else {
+        EXPECT_EQ(App.RandResult, 0);
+    }
+}
+
 // The pixels of colour in the text's box (left of clipRight) are exactly those that OutTextXY of
 // that text there, in that colour and style, sets on an empty screen. The screen is put back.
 void ExpectTextAt(int16_t x, int16_t y, std::string_view text, uint16_t colour, uint16_t font,
@@ -225,9 +242,8 @@ TEST_P(Dispatch, RunsTheNamedTestsAndAlwaysOpensTheResultsDoor) {
     RunTest(GetParam().Test, GetParam().Device);
     EXPECT_EQ(GetPixel(300, 110), Blue);
     EXPECT_EQ(headless::PendingKeys(), 0u);
-    for (int slot = 1; slot <= 3; ++slot)
-        EXPECT_EQ(App.SeqResults[slot] != Untouched[slot], GetParam().Sequential) << slot;
-    EXPECT_EQ(App.RandResult != UntouchedRandom, GetParam().Random);
+    const bool sequential = GetParam().Sequential;
+    ExpectSlotsWritten({false, sequential, sequential, sequential, GetParam().Random});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,6 +265,7 @@ TEST_F(DoorTest, FullHardDiskTestLeavesTheFileIn16KBlocks) {
     EXPECT_EQ(fs::file_size(root / "c" / "testfile.tmp"), 3u * 16384);
 }
 
+// The abandoned tests' rows show "Not tested", not the figures from before.
 TEST_F(DoorTest, TheSpaceThatAbandonsACdSearchClosesTheResultsDoor) {
     App.DoorMode = "CD";
     std::ofstream(root / "d" / "small.dat") << "small";
@@ -260,9 +277,7 @@ TEST_F(DoorTest, TheSpaceThatAbandonsACdSearchClosesTheResultsDoor) {
     headless::SetPollHook(nullptr);
     EXPECT_EQ(GetPixel(300, 110), Blue);
     EXPECT_EQ(headless::PendingKeys(), 0u);
-    for (int slot = 1; slot <= 3; ++slot)
-        EXPECT_EQ(App.SeqResults[slot], Untouched[slot]);
-    EXPECT_EQ(App.RandResult, UntouchedRandom);
+    ExpectSlotsWritten({});
 }
 
 // --- A failing test: the error panel, and the program goes on ---
@@ -274,7 +289,7 @@ struct FaultCase {
     std::function<void(const fs::path &root)> Arrange;
     uint16_t Code;
     const char *Plain;
-    bool SlotsChanged[5]; // [1..3] SeqResults, [4] RandResult
+    bool SlotsWritten[5]; // [1..3] SeqResults, [4] RandResult
 };
 
 class FailingTest : public DoorTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -328,9 +343,7 @@ TEST_P(FailingTest, ShowsThePanelThenTheResultsDoor) {
     EXPECT_EQ(HeapUsed(), heapBefore);
     EXPECT_EQ(App.IoBuffer, startBlock);
     EXPECT_EQ(OpenDescriptors(), descriptorsBefore) << "the test's file is closed";
-    for (int slot = 1; slot <= 3; ++slot)
-        EXPECT_EQ(App.SeqResults[slot] != Untouched[slot], c.SlotsChanged[slot]) << slot;
-    EXPECT_EQ(App.RandResult != UntouchedRandom, c.SlotsChanged[4]);
+    ExpectSlotsWritten(c.SlotsWritten);
 }
 
 void NoDrive(const fs::path &) { SetDrive('a', ""); }
