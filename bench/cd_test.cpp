@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bench/hdd_test.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/dos.h"
@@ -45,21 +46,24 @@ bool FindLargeCdFile(SearchRec &found) {
     return true;
 }
 
-void CdReadBlocks(uint16_t blockSize, std::string_view path) {
+uint32_t CdReadBlocks(uint16_t blockSize, std::string_view path) {
     TransferBlock block;
     File file;
     OpenFileGuard guard(file);
     Assign(file, path);
     Reset(file, 1);
     Seek(file, 1);
+    uint32_t delivered = 0;
     StartStopwatch();
     for (uint16_t i = 0; i < CdReads; ++i) {
         uint16_t result = 0;
         BlockRead(file, App.IoBuffer, blockSize, result);
+        delivered += result;
     }
     ReadStopwatch();
     block.Release();
     Close(file);
+    return delivered;
 }
 
 void CdSequentialTest() {
@@ -67,15 +71,19 @@ void CdSequentialTest() {
     if (!FindLargeCdFile(found))
         return;
     uint16_t blockSize = IoBlockSize;
-    int32_t bytes = CdReads * int32_t(IoBlockSize); // what 1000 full blocks request
+    uint32_t bytes = CdReads * uint32_t(IoBlockSize); // what 1000 full blocks request
     if (found.Size < LargestBlockedSize) {
         blockSize = static_cast<uint16_t>(found.Size / CdReads);
-        bytes = found.Size;
+        bytes = uint32_t(found.Size);
     }
-    CdReadBlocks(blockSize, CdRoot() + found.Name);
+    const uint32_t requested = CdReads * uint32_t(blockSize);
+    const uint32_t delivered = CdReadBlocks(blockSize, CdRoot() + found.Name);
     // Read after CdReadBlocks returns: the phase also covers giving the block back and the close.
     const Real t = ReadStopwatch();
-    App.SeqResults[1] = Trunc(WithinSlot(bytes / t));
+    // A file that shrank under the reads delivered less than they asked for: only that counts.
+    if (ReadPhaseBytes(requested, delivered) != requested)
+        bytes = delivered;
+    App.SeqResults[1] = bytes == 0 ? 0 : Trunc(WithinSlot(bytes / t));
     App.SeqResults[2] = 0;
     App.SeqResults[3] = 0;
 }

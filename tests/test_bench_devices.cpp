@@ -461,4 +461,42 @@ TEST_F(DeviceTest, CdSearchThatFindsNothingSaysSoAndAbandons) {
     }
 }
 
+struct ShrinkCase {
+    const char *Name;
+    uintmax_t ShrunkTo;
+    int32_t Sequential; // Trunc(bytes delivered / 4.5)
+};
+
+class CdFileShrinks : public DeviceTest, public ::testing::WithParamInterface<ShrinkCase> {};
+
+// The file loses its end once the test has opened it: the reads past the new end deliver
+// nothing, and the figure counts only what they delivered.
+TEST_P(CdFileShrinks, FigureCountsTheBytesDelivered) {
+    const fs::path file = cd / "disc.img";
+    MakeFile(file, 10000000); // blocks of 10 000 bytes from byte 1
+    bool shrunk = false;
+    headless::SetPollHook([&] {
+        // The search has drawn its "Found file" line: the reads come next.
+        if (shrunk || InkBox(White, 0, App.DoorRect.Y + 66, 639, App.DoorRect.Y + 80).Empty())
+            return;
+        fs::resize_file(file, GetParam().ShrunkTo);
+        shrunk = true;
+    });
+    CdSequentialTest();
+    headless::SetPollHook(nullptr);
+    ASSERT_TRUE(shrunk);
+    EXPECT_EQ(App.SeqResults[1], GetParam().Sequential);
+    EXPECT_EQ(App.SeqResults[2], 0);
+    EXPECT_EQ(App.SeqResults[3], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CdFileShrinks,
+                         // 370 whole blocks from byte 1; the other 630 reads deliver 0 bytes.
+                         ::testing::Values(ShrinkCase{"To370Blocks", 3700001, 822222},
+                                           // Nothing delivered: nothing measured.
+                                           ShrinkCase{"ToNothing", 0, 0}),
+                         [](const ::testing::TestParamInfo<ShrinkCase> &info) {
+                             return info.param.Name;
+                         });
+
 } // namespace
