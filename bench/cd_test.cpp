@@ -22,24 +22,46 @@ int16_t DoorY(int16_t offset) { return int16_t(App.DoorRect.Y + offset); }
 
 std::string CdRoot() { return std::string(1, App.CdLetter) + ":\\"; }
 
+uint32_t HundredthsOfDay() {
+    uint16_t hour, minute, second, hundredths;
+    GetTime(hour, minute, second, hundredths);
+    return ((uint32_t(hour) * 60 + minute) * 60 + second) * 100 + hundredths;
+}
+
+// Why the search gave up, in the door, for long enough to be read before the results door covers
+// it; a key pressed meanwhile stays for the results door.
+void GiveUpSearch(std::string_view why) {
+    constexpr uint32_t ShownHundredths = 150;
+    constexpr uint32_t DayHundredths = 24u * 60 * 60 * 100;
+    SetColor(Red);
+    OutTextXY(DoorX(210), DoorY(70), why);
+    const uint32_t start = HundredthsOfDay();
+    for (;;) {
+        const uint32_t now = HundredthsOfDay();
+        // Across midnight the time of day starts again from 0.
+        if ((now + DayHundredths - start) % DayHundredths >= ShownHundredths)
+            return;
+        IdleWait();
+    }
+}
+
 } // namespace
 
 bool FindLargeCdFile(SearchRec &found) {
     OutTextXY(DoorX(210), DoorY(40), "Looking for file >2MB in " + CdRoot());
     FindFirst(CdRoot() + "*.*", Archive, found);
     if (DosError != 0) {
-        // Nothing came back at all: the record holds no entry to wait on.
-        SetColor(Red);
-        OutTextXY(DoorX(210), DoorY(70), "Drive not ready or no files");
+        GiveUpSearch("Drive not ready or no files");
         return false;
     }
     while (found.Size < LargeFileSize) {
         if (KeyPressed())
             return false;
         FindNext(found);
-        // Once the entries have run out this is a wait for a key.
-        if (DosError != 0)
-            IdleWait();
+        if (DosError != 0) {
+            GiveUpSearch("No file of 2 MB or more");
+            return false;
+        }
     }
     SetColor(White);
     OutTextXY(DoorX(210), DoorY(70), "Found file " + found.Name + " ...Testing...");

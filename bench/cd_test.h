@@ -10,7 +10,8 @@
 constexpr int32_t LargeFileSize = 2097152;
 
 // Looks for the file; true with its entry in found. False when a key abandoned the search (the
-// key stays pending) or when the search found no file at all (drive not ready, empty root).
+// key stays pending), or when it found no file at all (drive not ready, empty root) or the
+// entries ran out before one of 2 MB: the door then says so for 1.5 s.
 bool FindLargeCdFile(SearchRec &found);
 // Reads 1000 blocks of blockSize bytes from byte 1 on, timed: the time stays in LastElapsed.
 // Returns the bytes the reads delivered.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
+#include "platform/machine_internal.h"
+#include "platform/run_error.h"
 #include "shell/app_state.h"
 
 namespace {
@@ -415,6 +418,101 @@ INSTANTIATE_TEST_SUITE_P(
                   "Drive D: is not ready",
                   {false, false, false, false, false}}),
     [](const ::testing::TestParamInfo<FaultCase> &info) { return info.param.Name; });
+
+// A key typed before the panel appeared (the one that ended the intro) neither closes it nor is
+// lost: the panel waits for a key typed after it and takes only that one, an extended key whole.
+TEST_F(DoorTest, ErrorPanelWaitsForAKeyTypedAfterIt) {
+    const std::string earlier("q\0H", 3);
+    headless::PushKeys(earlier);
+    uint64_t pollsWithPanel = 0;
+    headless::SetPollHook([&] {
+        if (GetPixel(ErrorPanelRight - 10, ErrorPanelTop + 12) != Blue)
+            return;
+        if (++pollsWithPanel == 50)
+            headless::PushKeys(std::string("\0K", 2));
+    });
+    ::testing::internal::CaptureStdout();
+    ShowErrorPanel(RunTimeError{152, 0, 0}, 'c');
+    ::testing::internal::GetCapturedStdout();
+    headless::SetPollHook(nullptr);
+    EXPECT_GE(pollsWithPanel, 50u) << "closed before the new key";
+    ASSERT_EQ(headless::PendingKeys(), earlier.size());
+    for (const char key : earlier)
+        EXPECT_EQ(ReadKey(), key);
+}
+
+struct ShownCase {
+    const char *Name;
+    const char *Test, *Device;
+    std::function<void()> Arrange;
+    int16_t X, Y; // where a line of the panel or message begins, in a colour no door has
+    uint8_t Colour;
+};
+
+class WindowShows : public DoorTest, public ::testing::WithParamInterface<ShownCase> {
+protected:
+    void SetUp() override {
+        DoorTest::SetUp();
+        machine::EnablePresenting(true);
+    }
+    void TearDown() override {
+        machine::ResetPresenting();
+        DoorTest::TearDown();
+    }
+};
+
+// What the window shows (the frame the program offers it at its waits) holds the panel or the
+// search's last line before the results door covers it, though a key was already pending.
+TEST_P(WindowShows, WhatATestSaysBeforeTheResultsDoor) {
+    const ShownCase &c = GetParam();
+    App.DoorMode = c.Device;
+    c.Arrange();
+    headless::PushKey('q'); // left from the intro
+    auto shownRegion = [](int16_t x, int16_t y, uint8_t colour) {
+        std::lock_guard lock(machine::ShownFrameMutex());
+        const uint8_t *pixels = machine::ShownFramePixels();
+        for (int dx = 0; dx < 200; ++dx)
+            for (int dy = 0; dy < 12; ++dy)
+                if (pixels[(y + dy) * ScreenWidth + x + dx] == colour)
+                    return true;
+        return false;
+    };
+    bool seen = false, doorSeen = false;
+    headless::SetPollHook([&] {
+        const bool door = GetPixel(300, 110) == Blue;
+        if (!door && !seen) {
+            // Real time passes between the polls, as it does on the host.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (shownRegion(c.X, c.Y, c.Colour)) {
+                seen = true;
+                headless::PushKey('k');
+            }
+        }
+        if (door && !doorSeen && headless::PendingKeys() == 0) {
+            doorSeen = true;
+            headless::PushKey(' ');
+        }
+        if (headless::PollCount() == 5000)
+            headless::PushKeys("k "); // not shown: end the run all the same
+    });
+    ::testing::internal::CaptureStdout();
+    RunTest(c.Test, c.Device);
+    ::testing::internal::GetCapturedStdout();
+    headless::SetPollHook(nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(doorSeen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, WindowShows,
+    ::testing::Values(
+        // The panel's plain line, in red at (ErrorPanelLeft + 20, ErrorPanelTop + 62).
+        ShownCase{"ErrorPanel", "seq", "FDD", [] { SetDrive('a', ""); }, ErrorPanelLeft + 20,
+                  ErrorPanelTop + 62, Red},
+        // The search's last line at (DoorRect.X + 210, DoorRect.Y + 70), in red.
+        ShownCase{"CdSearchFindsNothing", "seq", "CD", [] { SetDrive('d', ""); }, 40 + 210,
+                  140 + 70, Red}),
+    [](const ::testing::TestParamInfo<ShownCase> &info) { return info.param.Name; });
 
 TEST_F(DoorTest, ReadOnlyTestFileIsAccessDenied) {
     if (geteuid() == 0)
