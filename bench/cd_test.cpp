@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bench/hdd_test.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/dos.h"
@@ -21,45 +22,70 @@ int16_t DoorY(int16_t offset) { return int16_t(App.DoorRect.Y + offset); }
 
 std::string CdRoot() { return std::string(1, App.CdLetter) + ":\\"; }
 
+uint32_t HundredthsOfDay() {
+    uint16_t hour, minute, second, hundredths;
+    GetTime(hour, minute, second, hundredths);
+    return ((uint32_t(hour) * 60 + minute) * 60 + second) * 100 + hundredths;
+}
+
+// Why the search gave up, in the door, for long enough to be read before the results door covers
+// it; a key pressed meanwhile stays for the results door.
+void GiveUpSearch(std::string_view why) {
+    constexpr uint32_t ShownHundredths = 150;
+    constexpr uint32_t DayHundredths = 24u * 60 * 60 * 100;
+    SetColor(Red);
+    OutTextXY(DoorX(210), DoorY(70), why);
+    const uint32_t start = HundredthsOfDay();
+    for (;;) {
+        const uint32_t now = HundredthsOfDay();
+        // Across midnight the time of day starts again from 0.
+        if ((now + DayHundredths - start) % DayHundredths >= ShownHundredths)
+            return;
+        IdleWait();
+    }
+}
+
 } // namespace
 
 bool FindLargeCdFile(SearchRec &found) {
     OutTextXY(DoorX(210), DoorY(40), "Looking for file >2MB in " + CdRoot());
     FindFirst(CdRoot() + "*.*", Archive, found);
     if (DosError != 0) {
-        // Nothing came back at all: the record holds no entry to wait on.
-        SetColor(Red);
-        OutTextXY(DoorX(210), DoorY(70), "Drive not ready or no files");
+        GiveUpSearch("Drive not ready or no files");
         return false;
     }
     while (found.Size < LargeFileSize) {
         if (KeyPressed())
             return false;
         FindNext(found);
-        // Once the entries have run out this is a wait for a key.
-        if (DosError != 0)
-            IdleWait();
+        if (DosError != 0) {
+            GiveUpSearch("No file of 2 MB or more");
+            return false;
+        }
     }
     SetColor(White);
     OutTextXY(DoorX(210), DoorY(70), "Found file " + found.Name + " ...Testing...");
     return true;
 }
 
-void CdReadBlocks(uint16_t blockSize, std::string_view path) {
+uint32_t CdReadBlocks(uint16_t blockSize, std::string_view path) {
     TransferBlock block;
     File file;
     OpenFileGuard guard(file);
     Assign(file, path);
     Reset(file, 1);
     Seek(file, 1);
+    uint32_t delivered = 0;
     StartStopwatch();
     for (uint16_t i = 0; i < CdReads; ++i) {
         uint16_t result = 0;
         BlockRead(file, App.IoBuffer, blockSize, result);
+        delivered += result;
     }
     ReadStopwatch();
     block.Release();
     Close(file);
+    return delivered;
 }
 
 void CdSequentialTest() {
@@ -67,15 +93,19 @@ void CdSequentialTest() {
     if (!FindLargeCdFile(found))
         return;
     uint16_t blockSize = IoBlockSize;
-    int32_t bytes = CdReads * int32_t(IoBlockSize); // what 1000 full blocks request
+    uint32_t bytes = CdReads * uint32_t(IoBlockSize); // what 1000 full blocks request
     if (found.Size < LargestBlockedSize) {
         blockSize = static_cast<uint16_t>(found.Size / CdReads);
-        bytes = found.Size;
+        bytes = uint32_t(found.Size);
     }
-    CdReadBlocks(blockSize, CdRoot() + found.Name);
+    const uint32_t requested = CdReads * uint32_t(blockSize);
+    const uint32_t delivered = CdReadBlocks(blockSize, CdRoot() + found.Name);
     // Read after CdReadBlocks returns: the phase also covers giving the block back and the close.
     const Real t = ReadStopwatch();
-    App.SeqResults[1] = Trunc64(bytes / t);
+    // A file that shrank under the reads delivered less than they asked for: only that counts.
+    if (ReadPhaseBytes(requested, delivered) != requested)
+        bytes = delivered;
+    App.SeqResults[1] = bytes == 0 ? 0 : Trunc64(bytes / t);
     App.SeqResults[2] = 0;
     App.SeqResults[3] = 0;
 }

@@ -10,12 +10,15 @@
 constexpr int32_t LargeFileSize = 2097152;
 
 // Looks for the file; true with its entry in found. False when a key abandoned the search (the
-// key stays pending) or when the search found no file at all (drive not ready, empty root).
+// key stays pending), or when it found no file at all (drive not ready, empty root) or the
+// entries ran out before one of 2 MB: the door then says so for 1.5 s.
 bool FindLargeCdFile(SearchRec &found);
 // Reads 1000 blocks of blockSize bytes from byte 1 on, timed: the time stays in LastElapsed.
-void CdReadBlocks(uint16_t blockSize, std::string_view path);
+// Returns the bytes the reads delivered.
+uint32_t CdReadBlocks(uint16_t blockSize, std::string_view path);
 
-// Slot 1: Trunc(file size / time of the 1000 block reads, closing included); slots 2, 3: 0.
+// Slot 1: Trunc(file size / time of the 1000 block reads, closing included), or of the bytes
+// they delivered when the file shrank under them (0 when nothing came); slots 2, 3: 0.
 void CdSequentialTest();
 // RandResult: Round(16 384 / time of 1024 random reads of 16 bytes).
 void CdRandomTest();

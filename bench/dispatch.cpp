@@ -1,5 +1,5 @@
 // Test dispatch: a test name and a device run that device's tests; a failing test is reported
-// on a panel and the program goes on to the results door.
+// on a panel and the program goes on to the results door. The slots hold one device's figures.
 #include "bench/dispatch.h"
 
 #include "bench/cd_test.h"
@@ -14,7 +14,27 @@ namespace {
 
 constexpr std::string_view FloppyTestFile = "a:\\testfile.tmp";
 
+// Before a run: another device's figures go, and so do the earlier figures of the tests about to
+// run, so that a test that fails or is abandoned shows "Not tested" and never an older figure.
+// The slots of the device's other test stay: its sequential and random tests fill one door.
+void ClearSlotsForRun(std::string_view testName, std::string_view device) {
+    const TestSlots run = SlotsOfTest(testName, device);
+    const bool otherDevice = App.ResultsDevice != device;
+    if (otherDevice || run.Sequential)
+        for (auto &slot : App.SeqResults)
+            slot = 0;
+    if (otherDevice || run.Random)
+        App.RandResult = 0;
+    App.ResultsDevice = device;
+}
+
 } // namespace
+
+TestSlots SlotsOfTest(std::string_view testName, std::string_view device) {
+    if (ResultLabels(device) == nullptr)
+        return {};
+    return {testName == "seq" || testName == "full", testName == "ran" || testName == "full"};
+}
 
 void SequentialTests(std::string_view device) {
     if (device == "HDD")
@@ -35,6 +55,8 @@ void RandomTests(std::string_view device) {
 }
 
 void RunTest(std::string_view testName, std::string_view device) {
+    ClearSlotsForRun(testName, device);
+    uint16_t error = 0;
     try {
         if (testName == "seq")
             SequentialTests(device);
@@ -44,11 +66,12 @@ void RunTest(std::string_view testName, std::string_view device) {
             SequentialTests(device);
             RandomTests(device);
         }
-    } catch (const RunTimeError &error) {
+    } catch (const RunTimeError &failure) {
         // The failing test has closed its file and given its block back while unwinding; the
         // rest of a full test is not run.
-        ShowErrorPanel(error, DeviceDrive(device));
+        error = failure.Code;
+        ShowErrorPanel(failure, DeviceDrive(device));
     }
-    WriteRunRecord(testName, device);
+    WriteRunRecord(testName, device, error);
     ShowResultsDoor();
 }

@@ -31,5 +31,7 @@ void ShowErrorPanel(const RunTimeError &error, char driveLetter) {
     OutTextXY(left + 20, top + 62, DosErrorText(error.Code, driveLetter));
     SetColor(Blue);
     OutTextXY(left + 20, top + 96, "Press any key to continue...");
-    ReadKey();
+    // A key left from before (the one that ended the intro) would close the panel unseen; it
+    // stays for the screens after it.
+    WaitForNewKey();
 }

@@ -1,4 +1,4 @@
-// The panel that reports a disk test's run-time error in the doors' style, until a key.
+// The panel that reports a disk test's run-time error in the doors' style, until a new key.
 #pragma once
 
 #include <cstdint>
@@ -13,5 +13,6 @@ constexpr int16_t ErrorPanelBottom = 370;
 constexpr int16_t ErrorPanelStripBottom = ErrorPanelTop + 24;
 
 // Writes the report to standard output (with CR LF), draws the panel with the report, a plain
-// line about the error on driveLetter's drive and a prompt, and reads one key.
+// line about the error on driveLetter's drive and a prompt, and waits for a key typed after it
+// appeared; keys already pending stay pending.
 void ShowErrorPanel(const RunTimeError &error, char driveLetter);

@@ -7,6 +7,7 @@
 
 #include "bench/devices.h"
 #include "platform/dos.h"
+#include "bench/dispatch.h"
 #include "platform/files.h"
 #include "shell/app_state.h"
 
@@ -31,14 +32,19 @@ std::string Escaped(std::string_view text) {
     return out;
 }
 
-std::string Figure(int64_t figure) { return figure == 0 ? "not tested" : Str(figure); }
+std::string Figure(bool thisRun, int64_t figure) {
+    return !thisRun || figure == 0 ? "not tested" : Str(figure);
+}
 
 } // namespace
 
-std::string RunRecord(std::string_view testName, std::string_view device) {
+std::string RunRecord(std::string_view testName, std::string_view device, uint16_t error) {
     const std::string_view *labels = ResultLabels(device);
     const int64_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
                                 App.RandResult};
+    // The door may also show the figures of the device's other test, from an earlier run.
+    const TestSlots run = SlotsOfTest(testName, device);
+    const bool thisRun[4] = {run.Sequential, run.Sequential, run.Sequential, run.Random};
     std::string line = "korvena: " + Escaped(device) + " " + Escaped(testName);
     // A device's letter may be any typed character, 0 included; only another mode has no drive.
     const bool hasDrive = labels != nullptr;
@@ -47,14 +53,16 @@ std::string RunRecord(std::string_view testName, std::string_view device) {
         line += " " + Escaped(std::string_view(&letter, 1)) + ":";
     for (int row = 0; row < 4; ++row)
         line += " | " + std::string((labels ? labels : UnknownDeviceRows)[row]) + "=" +
-                Figure(figures[row]);
+                Figure(thisRun[row], figures[row]);
+    if (error != 0)
+        line += " | error=" + std::to_string(error);
     const std::string directory = hasDrive ? DriveDirectory(letter) : std::string();
     line += " | drive=" + (directory.empty() ? std::string("none") : Escaped(directory));
     return line;
 }
 
-void WriteRunRecord(std::string_view testName, std::string_view device) {
-    const std::string line = RunRecord(testName, device) + "\n";
+void WriteRunRecord(std::string_view testName, std::string_view device, uint16_t error) {
+    const std::string line = RunRecord(testName, device, error) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }

@@ -1,16 +1,19 @@
 // The record of a run: the results door's four rows as one line on standard output.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// The line for the results as they stand, without its newline:
-//   korvena: HDD full c: | 64K Seq.R=6553500 | 32K SeqR=3276800 | 64K Write=1234567 |
+// The line for the run of testName on device, without its newline:
+//   korvena: HDD seq c: | 64K Seq.R=6553500 | 32K SeqR=3276800 | 64K Write=1234567 |
 //   Rand. Read=not tested | drive=/home/me/korvena
-// (one line). Figures are bytes per second; a row whose figure is 0 reads "not tested"; drive is
-// the host directory of the drive tested, "none" when nothing is behind its letter. Control
-// characters and backslashes in it are written as \ooo so that the record stays one line.
-std::string RunRecord(std::string_view testName, std::string_view device);
+// (one line). Figures are bytes per second; a row this run's tests do not write, or whose figure
+// is 0, reads "not tested". After an error panel, " | error=N" with the run-time error's number
+// comes before drive. drive is the host directory of the drive tested, "none" when nothing is
+// behind its letter; control characters and backslashes in it are written as \ooo so that the
+// record stays one line.
+std::string RunRecord(std::string_view testName, std::string_view device, uint16_t error = 0);
 
 // Writes RunRecord and a newline to standard output; the screen is not touched.
-void WriteRunRecord(std::string_view testName, std::string_view device);
+void WriteRunRecord(std::string_view testName, std::string_view device, uint16_t error = 0);

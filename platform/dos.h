@@ -12,6 +12,10 @@ void GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundr
 // Keyboard: a DOS-style key buffer. Extended keys arrive as character 0 followed by the scan code.
 bool KeyPressed();
 char ReadKey(); // waits for a key, giving the CPU back while it waits
+// Waits for a key typed from now on and takes it (both bytes of an extended key). Keys typed
+// before stay in the buffer, in their order, for the reads after it: a prompt is not answered by
+// a key that was pressed before it could be seen.
+void WaitForNewKey();
 // Reads characters until Enter; returns the line without it.
 std::string ReadLn();
 

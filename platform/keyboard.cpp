@@ -160,6 +160,26 @@ char ReadKey() {
     }
 }
 
+void WaitForNewKey() {
+    PullStdin(); // what stdin already holds was typed before
+    std::deque<uint8_t> earlier;
+    {
+        std::lock_guard lock(keyboard.Mutex);
+        earlier.swap(keyboard.Buffer);
+    }
+    // Put back in front of whatever came after, however the wait ends (a test's script may run
+    // out).
+    struct PutBack {
+        std::deque<uint8_t> &Keys;
+        ~PutBack() {
+            std::lock_guard lock(keyboard.Mutex);
+            keyboard.Buffer.insert(keyboard.Buffer.begin(), Keys.begin(), Keys.end());
+        }
+    } putBack{earlier};
+    if (ReadKey() == 0)
+        ReadKey();
+}
+
 std::string ReadLn() {
     std::string line;
     for (;;) {

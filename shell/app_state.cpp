@@ -36,6 +36,7 @@ void InitAppState() {
     for (int64_t &slot : App.SeqResults)
         slot = 0;
     App.RandResult = 0;
+    App.ResultsDevice = "";
     App.HddBlocks = 100;
     App.HddLetter = 'c';
     App.CdLetter = 'd';

@@ -447,8 +447,11 @@ TEST_F(DeviceTest, CdRandomTestReadsTheFoundFile) {
     EXPECT_EQ(Listing(cd).size(), 1u);
 }
 
-TEST_F(DeviceTest, CdSearchWithOnlySmallFilesWaitsForAKeyAndLeavesIt) {
-    MakeFile(cd / "small.dat", 1000);
+// A search over a crowded root can still be abandoned with a key, which stays pending: the
+// random test of a full run meets it at its first look at the keyboard.
+TEST_F(DeviceTest, CdSearchAbandonedWithAKeyLeavesTheKey) {
+    for (int i = 0; i < 2000; ++i)
+        MakeFile(cd / ("f" + std::to_string(i) + ".dat"), 1000);
     uint64_t pollsAtKey = 0;
     headless::SetPollHook([&] {
         if (headless::PollCount() == 500) {
@@ -457,29 +460,109 @@ TEST_F(DeviceTest, CdSearchWithOnlySmallFilesWaitsForAKeyAndLeavesIt) {
         }
     });
     CdSequentialTest();
-    CdRandomTest(); // the pending key abandons this search at its first look at the keyboard
+    const uint64_t pollsAfterSearch = headless::PollCount();
+    CdRandomTest();
     headless::SetPollHook(nullptr);
     EXPECT_EQ(pollsAtKey, 500u);
+    EXPECT_LT(pollsAfterSearch, 510u) << "the search stopped at the key";
     EXPECT_EQ(headless::PendingKeys(), 1u);
     for (int slot = 1; slot <= 3; ++slot)
         EXPECT_EQ(App.SeqResults[slot], Untouched[slot]);
     EXPECT_EQ(App.RandResult, UntouchedRandom);
     EXPECT_TRUE(InkBox(White, 0, App.DoorRect.Y + 66, 639, App.DoorRect.Y + 80).Empty());
+    EXPECT_TRUE(InkBox(Red, 0, App.DoorRect.Y + 66, 639, App.DoorRect.Y + 80).Empty());
 }
 
-TEST_F(DeviceTest, CdSearchThatFindsNothingSaysSoAndAbandons) {
-    for (const bool mapped : {true, false}) {
+struct NothingFoundCase {
+    const char *Name;
+    std::function<void(const fs::path &cd)> Arrange;
+    const char *Line;
+};
+
+class CdNothingFound : public DeviceTest, public ::testing::WithParamInterface<NothingFoundCase> {};
+
+// Both tests give up by themselves and say why; the line stays on the screen for 1.5 s of the
+// clock, waiting with the polls that let the window show it, before anything can cover it.
+TEST_P(CdNothingFound, SaysSoForAMomentAndAbandons) {
+    GetParam().Arrange(cd);
+    headless::SetClockStep(1);
+    const int lineTop = App.DoorRect.Y + 66, lineBottom = App.DoorRect.Y + 80;
+    for (auto test : {CdSequentialTest, CdRandomTest}) {
         ClearDevice();
-        if (!mapped)
-            SetDrive('d', "");
-        CdSequentialTest();
-        CdRandomTest();
-        ExpectLineAt(App.DoorRect.X + 210, App.DoorRect.Y + 70, "Drive not ready or no files", Red);
-        for (int slot = 1; slot <= 3; ++slot)
-            EXPECT_EQ(App.SeqResults[slot], Untouched[slot]);
-        EXPECT_EQ(App.RandResult, UntouchedRandom);
+        int64_t firstSeen = -1, lastSeen = -1;
+        headless::SetPollHook([&] {
+            if (headless::PollCount() > 200'000)
+                headless::PushKey('x'); // a search that never ends fails here instead of hanging
+            if (InkBox(Red, 0, lineTop, 639, lineBottom).Empty())
+                return;
+            lastSeen = headless::Clock();
+            if (firstSeen < 0)
+                firstSeen = lastSeen;
+        });
+        test();
+        headless::SetPollHook(nullptr);
+        ExpectLineAt(App.DoorRect.X + 210, App.DoorRect.Y + 70, GetParam().Line, Red);
+        EXPECT_GE(firstSeen, 0) << "no wait while the line was up";
+        EXPECT_GE(lastSeen - firstSeen, 150);
         EXPECT_EQ(headless::PendingKeys(), 0u);
     }
+    for (int slot = 1; slot <= 3; ++slot)
+        EXPECT_EQ(App.SeqResults[slot], Untouched[slot]);
+    EXPECT_EQ(App.RandResult, UntouchedRandom);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Roots, CdNothingFound,
+    ::testing::Values(NothingFoundCase{"EmptyRoot", [](const fs::path &) {},
+                                       "Drive not ready or no files"},
+                      NothingFoundCase{"NoDrive", [](const fs::path &) { SetDrive('d', ""); },
+                                       "Drive not ready or no files"},
+                      NothingFoundCase{"OnlySmallFiles",
+                                       [](const fs::path &cd) {
+                                           std::ofstream(cd / "a.dat") << "small";
+                                           std::ofstream(cd / "b.dat").close();
+                                           fs::resize_file(cd / "b.dat", LargeFileSize - 1);
+                                           fs::create_directory(cd / "big_dir");
+                                       },
+                                       "No file of 2 MB or more"}),
+    [](const ::testing::TestParamInfo<NothingFoundCase> &info) { return info.param.Name; });
+
+struct ShrinkCase {
+    const char *Name;
+    uintmax_t ShrunkTo;
+    int32_t Sequential; // Trunc(bytes delivered / 4.5)
+};
+
+class CdFileShrinks : public DeviceTest, public ::testing::WithParamInterface<ShrinkCase> {};
+
+// The file loses its end once the test has opened it: the reads past the new end deliver
+// nothing, and the figure counts only what they delivered.
+TEST_P(CdFileShrinks, FigureCountsTheBytesDelivered) {
+    const fs::path file = cd / "disc.img";
+    MakeFile(file, 10000000); // blocks of 10 000 bytes from byte 1
+    bool shrunk = false;
+    headless::SetPollHook([&] {
+        // The search has drawn its "Found file" line: the reads come next.
+        if (shrunk || InkBox(White, 0, App.DoorRect.Y + 66, 639, App.DoorRect.Y + 80).Empty())
+            return;
+        fs::resize_file(file, GetParam().ShrunkTo);
+        shrunk = true;
+    });
+    CdSequentialTest();
+    headless::SetPollHook(nullptr);
+    ASSERT_TRUE(shrunk);
+    EXPECT_EQ(App.SeqResults[1], GetParam().Sequential);
+    EXPECT_EQ(App.SeqResults[2], 0);
+    EXPECT_EQ(App.SeqResults[3], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CdFileShrinks,
+                         // 370 whole blocks from byte 1; the other 630 reads deliver 0 bytes.
+                         ::testing::Values(ShrinkCase{"To370Blocks", 3700001, 822222},
+                                           // Nothing delivered: nothing measured.
+                                           ShrinkCase{"ToNothing", 0, 0}),
+                         [](const ::testing::TestParamInfo<ShrinkCase> &info) {
+                             return info.param.Name;
+                         });
 
 } // namespace

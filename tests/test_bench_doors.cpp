@@ -11,6 +11,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
+#include "platform/machine_internal.h"
+#include "platform/run_error.h"
 #include "shell/app_state.h"
 
 namespace {
@@ -32,6 +35,23 @@ constexpr int32_t Untouched[4] = {0, 1111, 2222, 3333};
 constexpr int32_t UntouchedRandom = 4444;
 
 int16_t RowY(int row, int offset) { return int16_t(offset + 40 * row); }
+
+// After a run the slots it wrote no longer hold the figures from before it; every other slot is
+// 0, "Not tested" (the figures from before are no device's).
+void ExpectSlotsWritten(const bool (&written)[5]) { // [1..3] SeqResults, [4] RandResult
+    for (int slot = 1; slot <= 3; ++slot) {
+        if (written[slot]) {
+            EXPECT_NE(App.SeqResults[slot], Untouched[slot]) << slot;
+        } else {
+            EXPECT_EQ(App.SeqResults[slot], 0) << slot;
+        }
+    }
+    if (written[4]) {
+        EXPECT_NE(App.RandResult, UntouchedRandom);
+    } else {
+        EXPECT_EQ(App.RandResult, 0);
+    }
+}
 
 // The pixels of colour in the text's box (left of clipRight) are exactly those that OutTextXY of
 // that text there, in that colour and style, sets on an empty screen. The screen is put back.
@@ -225,9 +245,8 @@ TEST_P(Dispatch, RunsTheNamedTestsAndAlwaysOpensTheResultsDoor) {
     RunTest(GetParam().Test, GetParam().Device);
     EXPECT_EQ(GetPixel(300, 110), Blue);
     EXPECT_EQ(headless::PendingKeys(), 0u);
-    for (int slot = 1; slot <= 3; ++slot)
-        EXPECT_EQ(App.SeqResults[slot] != Untouched[slot], GetParam().Sequential) << slot;
-    EXPECT_EQ(App.RandResult != UntouchedRandom, GetParam().Random);
+    const bool sequential = GetParam().Sequential;
+    ExpectSlotsWritten({false, sequential, sequential, sequential, GetParam().Random});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,6 +268,7 @@ TEST_F(DoorTest, FullHardDiskTestLeavesTheFileIn16KBlocks) {
     EXPECT_EQ(fs::file_size(root / "c" / "testfile.tmp"), 3u * 16384);
 }
 
+// The abandoned tests' rows show "Not tested", not the figures from before.
 TEST_F(DoorTest, TheSpaceThatAbandonsACdSearchClosesTheResultsDoor) {
     App.DoorMode = "CD";
     std::ofstream(root / "d" / "small.dat") << "small";
@@ -260,9 +280,7 @@ TEST_F(DoorTest, TheSpaceThatAbandonsACdSearchClosesTheResultsDoor) {
     headless::SetPollHook(nullptr);
     EXPECT_EQ(GetPixel(300, 110), Blue);
     EXPECT_EQ(headless::PendingKeys(), 0u);
-    for (int slot = 1; slot <= 3; ++slot)
-        EXPECT_EQ(App.SeqResults[slot], Untouched[slot]);
-    EXPECT_EQ(App.RandResult, UntouchedRandom);
+    ExpectSlotsWritten({});
 }
 
 // --- A failing test: the error panel, and the program goes on ---
@@ -274,7 +292,7 @@ struct FaultCase {
     std::function<void(const fs::path &root)> Arrange;
     uint16_t Code;
     const char *Plain;
-    bool SlotsChanged[5]; // [1..3] SeqResults, [4] RandResult
+    bool SlotsWritten[5]; // [1..3] SeqResults, [4] RandResult
 };
 
 class FailingTest : public DoorTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -328,9 +346,7 @@ TEST_P(FailingTest, ShowsThePanelThenTheResultsDoor) {
     EXPECT_EQ(HeapUsed(), heapBefore);
     EXPECT_EQ(App.IoBuffer, startBlock);
     EXPECT_EQ(OpenDescriptors(), descriptorsBefore) << "the test's file is closed";
-    for (int slot = 1; slot <= 3; ++slot)
-        EXPECT_EQ(App.SeqResults[slot] != Untouched[slot], c.SlotsChanged[slot]) << slot;
-    EXPECT_EQ(App.RandResult != UntouchedRandom, c.SlotsChanged[4]);
+    ExpectSlotsWritten(c.SlotsWritten);
 }
 
 void NoDrive(const fs::path &) { SetDrive('a', ""); }
@@ -402,6 +418,101 @@ INSTANTIATE_TEST_SUITE_P(
                   "Drive D: is not ready",
                   {false, false, false, false, false}}),
     [](const ::testing::TestParamInfo<FaultCase> &info) { return info.param.Name; });
+
+// A key typed before the panel appeared (the one that ended the intro) neither closes it nor is
+// lost: the panel waits for a key typed after it and takes only that one, an extended key whole.
+TEST_F(DoorTest, ErrorPanelWaitsForAKeyTypedAfterIt) {
+    const std::string earlier("q\0H", 3);
+    headless::PushKeys(earlier);
+    uint64_t pollsWithPanel = 0;
+    headless::SetPollHook([&] {
+        if (GetPixel(ErrorPanelRight - 10, ErrorPanelTop + 12) != Blue)
+            return;
+        if (++pollsWithPanel == 50)
+            headless::PushKeys(std::string("\0K", 2));
+    });
+    ::testing::internal::CaptureStdout();
+    ShowErrorPanel(RunTimeError{152, 0, 0}, 'c');
+    ::testing::internal::GetCapturedStdout();
+    headless::SetPollHook(nullptr);
+    EXPECT_GE(pollsWithPanel, 50u) << "closed before the new key";
+    ASSERT_EQ(headless::PendingKeys(), earlier.size());
+    for (const char key : earlier)
+        EXPECT_EQ(ReadKey(), key);
+}
+
+struct ShownCase {
+    const char *Name;
+    const char *Test, *Device;
+    std::function<void()> Arrange;
+    int16_t X, Y; // where a line of the panel or message begins, in a colour no door has
+    uint8_t Colour;
+};
+
+class WindowShows : public DoorTest, public ::testing::WithParamInterface<ShownCase> {
+protected:
+    void SetUp() override {
+        DoorTest::SetUp();
+        machine::EnablePresenting(true);
+    }
+    void TearDown() override {
+        machine::ResetPresenting();
+        DoorTest::TearDown();
+    }
+};
+
+// What the window shows (the frame the program offers it at its waits) holds the panel or the
+// search's last line before the results door covers it, though a key was already pending.
+TEST_P(WindowShows, WhatATestSaysBeforeTheResultsDoor) {
+    const ShownCase &c = GetParam();
+    App.DoorMode = c.Device;
+    c.Arrange();
+    headless::PushKey('q'); // left from the intro
+    auto shownRegion = [](int16_t x, int16_t y, uint8_t colour) {
+        std::lock_guard lock(machine::ShownFrameMutex());
+        const uint8_t *pixels = machine::ShownFramePixels();
+        for (int dx = 0; dx < 200; ++dx)
+            for (int dy = 0; dy < 12; ++dy)
+                if (pixels[(y + dy) * ScreenWidth + x + dx] == colour)
+                    return true;
+        return false;
+    };
+    bool seen = false, doorSeen = false;
+    headless::SetPollHook([&] {
+        const bool door = GetPixel(300, 110) == Blue;
+        if (!door && !seen) {
+            // Real time passes between the polls, as it does on the host.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (shownRegion(c.X, c.Y, c.Colour)) {
+                seen = true;
+                headless::PushKey('k');
+            }
+        }
+        if (door && !doorSeen && headless::PendingKeys() == 0) {
+            doorSeen = true;
+            headless::PushKey(' ');
+        }
+        if (headless::PollCount() == 5000)
+            headless::PushKeys("k "); // not shown: end the run all the same
+    });
+    ::testing::internal::CaptureStdout();
+    RunTest(c.Test, c.Device);
+    ::testing::internal::GetCapturedStdout();
+    headless::SetPollHook(nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(doorSeen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, WindowShows,
+    ::testing::Values(
+        // The panel's plain line, in red at (ErrorPanelLeft + 20, ErrorPanelTop + 62).
+        ShownCase{"ErrorPanel", "seq", "FDD", [] { SetDrive('a', ""); }, ErrorPanelLeft + 20,
+                  ErrorPanelTop + 62, Red},
+        // The search's last line at (DoorRect.X + 210, DoorRect.Y + 70), in red.
+        ShownCase{"CdSearchFindsNothing", "seq", "CD", [] { SetDrive('d', ""); }, 40 + 210,
+                  140 + 70, Red}),
+    [](const ::testing::TestParamInfo<ShownCase> &info) { return info.param.Name; });
 
 TEST_F(DoorTest, ReadOnlyTestFileIsAccessDenied) {
     if (geteuid() == 0)

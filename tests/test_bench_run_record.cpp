@@ -1,5 +1,5 @@
-// The record of a run: one line on standard output with the device, the test, the four rows and
-// the tested drive's host directory; the screen stays as it was.
+// The record of a run: one line on standard output with the device, the test, the four rows (the
+// run's own figures), its error and the tested drive's host directory; the screen stays as it was.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,6 +21,7 @@ struct RecordCase {
     int32_t Figures[4]; // slots 1 to 3, then the random figure
     char HddLetter, CdLetter;
     const char *Line;
+    uint16_t Error = 0; // the run-time error its panel showed
 };
 
 const RecordCase Cases[] = {
@@ -40,6 +41,33 @@ const RecordCase Cases[] = {
      'd',
      "korvena: HDD seq c: | 64K Seq.R=6553500 | 32K SeqR=not tested | 64K Write=99 | "
      "Rand. Read=not tested | drive=/tmp/korvena-c"},
+    // The slots of the device's other test, from an earlier run, are not this run's.
+    {"RandomRunRecordsOnlyItsRow",
+     "ran",
+     "HDD",
+     {6553500, 3276800, 1234567, 16384},
+     'c',
+     'd',
+     "korvena: HDD ran c: | 64K Seq.R=not tested | 32K SeqR=not tested | 64K Write=not tested | "
+     "Rand. Read=16384 | drive=/tmp/korvena-c"},
+    {"SequentialRunRecordsOnlyItsRows",
+     "seq",
+     "CD",
+     {2000000, 0, 0, 16384},
+     'c',
+     'd',
+     "korvena: CD seq d: | Seq.Read=2000000 | No test=not tested | No test=not tested | "
+     "Rand. Read=not tested | drive=/tmp/korvena-d"},
+    // A full run that failed in its random test: the write and read figures stand.
+    {"ErrorAfterThePanel",
+     "full",
+     "FDD",
+     {40000, 0, 30000, 0},
+     'c',
+     'd',
+     "korvena: FDD full a: | 1K Seq.Read=40000 | NO test=not tested | 1K Seq.Write=30000 | "
+     "Rand. Read=not tested | error=154 | drive=/tmp/korvena-a",
+     154},
     {"FloppyIsAlwaysA",
      "ran",
      "FDD",
@@ -73,13 +101,15 @@ const RecordCase Cases[] = {
      'd',
      "korvena: HDD seq \\000: | 64K Seq.R=not tested | 32K SeqR=not tested | "
      "64K Write=not tested | Rand. Read=not tested | drive=none"},
+    // Another mode runs no test: none of the slots is its figure.
     {"NoDevice",
      "seq",
      "main",
      {1, 2, 3, 4},
      'c',
      'd',
-     "korvena: main seq | Row 1=1 | Row 2=2 | Row 3=3 | Row 4=4 | drive=none"},
+     "korvena: main seq | Row 1=not tested | Row 2=not tested | Row 3=not tested | "
+     "Row 4=not tested | drive=none"},
 };
 
 class RunRecordTest : public ::testing::TestWithParam<RecordCase> {
@@ -109,7 +139,7 @@ TEST_P(RunRecordTest, WritesOneLineWithTheFourRowsAndTheDrive) {
                                       FramebufferPixels() + ScreenWidth * ScreenHeight);
 
     ::testing::internal::CaptureStdout();
-    WriteRunRecord(c.TestName, c.Device);
+    WriteRunRecord(c.TestName, c.Device, c.Error);
     const std::string out = ::testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(out, std::string(c.Line) + "\n");

@@ -175,8 +175,7 @@ TEST_P(VanishingDrive, SecondTestFindsTheDriveNotReady) {
     const RunRecord first = Run("seq", c.Device);
     ASSERT_FALSE(first.PanelSeen) << first.Stdout;
 
-    std::copy(std::begin(Sentinel), std::end(Sentinel), App.SeqResults);
-    App.RandResult = RandomSentinel;
+    SetSentinels();
     const fs::path directory = root / std::string(1, c.Letter);
     fs::remove_all(directory);
     if (c.ReplaceWithFile)

@@ -1,6 +1,6 @@
 // Every disk test meets every planned host failure (open, read, write, seek, close with EIO,
 // ENOSPC, EACCES, EROFS, ENOENT): the panel reports it, the results door opens, the slots the
-// test had not reached keep their values, the block and the file are given back, and no other
+// test had not reached show "Not tested", the block and the file are given back, and no other
 // file on the drives changes.
 #include "test_faults_support.h"
 
@@ -191,8 +191,7 @@ TEST_F(PlannedFault, ShortWriteInEachWritingTestIsDiskFull) {
     for (const int index : {0, 1, 3, 4}) {
         const DiskTest &disk = DiskTests[index];
         SCOPED_TRACE(disk.Name);
-        std::copy(std::begin(Sentinel), std::end(Sentinel), App.SeqResults);
-        App.RandResult = RandomSentinel;
+        SetSentinels();
         const uint32_t heapBefore = HeapUsed();
         PlanShortWrite(2, 100);
         const RunRecord record = Run(disk.Test, disk.Device);

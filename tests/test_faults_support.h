@@ -149,8 +149,7 @@ protected:
     void SetUp() override {
         bench_test::StartBenchMachine();
         App.HddBlocks = 3;
-        std::copy(std::begin(Sentinel), std::end(Sentinel), App.SeqResults);
-        App.RandResult = RandomSentinel;
+        SetSentinels();
         headless::SetIdlePollLimit(100000);
         char pattern[] = "/tmp/korvena-faults-XXXXXX";
         root = mkdtemp(pattern);
@@ -164,6 +163,13 @@ protected:
         ClearFileFaults();
         std::error_code ignored;
         fs::remove_all(root, ignored);
+    }
+
+    // Figures no run of this test wrote: no device measured them.
+    static void SetSentinels() {
+        std::copy(std::begin(Sentinel), std::end(Sentinel), App.SeqResults);
+        App.RandResult = RandomSentinel;
+        App.ResultsDevice = "";
     }
 
     static void Map(char letter, const fs::path &directory) {
@@ -249,12 +255,20 @@ protected:
                   LightGray);
     }
 
+    // The slots the run wrote hold what it wrote (a figure, or the 0 of a row the device does not
+    // measure); every other slot, a sentinel from before the run included, is 0: "Not tested".
     static void ExpectSlots(uint8_t written) {
+        auto expect = [](auto figure, auto sentinel, bool written, const std::string &name) {
+            if (written) {
+                EXPECT_NE(figure, sentinel) << name;
+            } else {
+                EXPECT_EQ(figure, 0) << name;
+            }
+        };
         for (int slot = 1; slot <= 3; ++slot)
-            EXPECT_EQ(App.SeqResults[slot] != Sentinel[slot], bool(written & Slot(slot)))
-                << "SeqResults slot " << slot << " = " << App.SeqResults[slot];
-        EXPECT_EQ(App.RandResult != RandomSentinel, bool(written & Slot(4)))
-            << "RandResult = " << App.RandResult;
+            expect(App.SeqResults[slot], Sentinel[slot], written & Slot(slot),
+                   "SeqResults slot " + std::to_string(slot));
+        expect(App.RandResult, RandomSentinel, written & Slot(4), "RandResult");
     }
 
     // Only the tests' own files may have appeared or changed, on the drives as mapped now.
