@@ -87,8 +87,15 @@ void SetDrive(char letter, const std::string& hostDirectory);
 // The host directory of a letter, or empty.
 std::string DriveDirectory(char letter);
 // Back to the start-up mapping: KORVENA_DRIVE_A ... _Z, then the defaults (C: beside the
-// binary, A: a mounted floppy, D: the first mounted CD/DVD file system).
+// binary or, installed, in the data directory; A: a mounted floppy, D: the first mounted CD/DVD
+// file system).
 void ResetDrives();
+// A letter's directory and what chose it, or why it has none, for messages:
+// "C: is /home/me/drive, from KORVENA_DRIVE_C", "A: has no directory: no floppy is mounted ...".
+std::string DriveDescription(char letter);
+// The host path that a DOS path names: as TranslatePath finds it, else (a path that leads nowhere
+// yet) the drive's directory and the names as written. Empty when the drive has no directory.
+std::string HostPathFor(std::string_view dosPath);
 
 // Translates a DOS path to its host path inside its drive's directory, matching names
 // case-insensitively and short aliases to their files. Returns 0 or a DOS error number.
