@@ -197,15 +197,16 @@ void ResetDrives() {
     }
 }
 
-std::string HostPathFor(std::string_view dosPath) {
-    std::string hostPath;
-    if (TranslatePath(dosPath, false, hostPath) == 0)
-        return hostPath;
-    // A path that leads nowhere yet: the drive's directory and the names as written.
+std::string HostPathFor(std::string_view dosPath, char* driveLetter) {
     char letter = 0;
     std::string_view rest;
-    if (SplitDrive(dosPath, letter, rest) != 0)
-        return {};
+    const bool named = SplitDrive(dosPath, letter, rest) == 0;
+    if (driveLetter)
+        *driveLetter = named ? letter : 0;
+    std::string hostPath;
+    if (!named || TranslatePath(dosPath, false, hostPath) == 0)
+        return hostPath;
+    // A path that leads nowhere yet: the drive's directory and the names as written.
     hostPath = DriveDirectory(letter);
     if (hostPath.empty())
         return {};

@@ -36,6 +36,10 @@ void BlockRead(File& file, void* buffer, uint16_t count, uint16_t& result,
 void BlockWrite(File& file, const void* buffer, uint16_t count, uint16_t& result,
                 Where where = Where::current());
 void Close(File& file, Where where = Where::current());
+// Raises the run-time error code for an operation on file ("open", "write", ...), with the file's
+// DOS name and host path in it, as the operations here do.
+[[noreturn]] void RaiseFileError(uint16_t code, const File& file, const char* operation,
+                                 Where where = Where::current());
 
 // Read(f, a, b, ...) reads one record into each variable, as one request.
 template <typename T> void Read(File& file, T& a, Where where = Where::current()) {
@@ -94,8 +98,9 @@ void ResetDrives();
 // "C: is /home/me/drive, from KORVENA_DRIVE_C", "A: has no directory: no floppy is mounted ...".
 std::string DriveDescription(char letter);
 // The host path that a DOS path names: as TranslatePath finds it, else (a path that leads nowhere
-// yet) the drive's directory and the names as written. Empty when the drive has no directory.
-std::string HostPathFor(std::string_view dosPath);
+// yet) the drive's directory and the names as written. Empty when the drive has no directory;
+// driveLetter, when given, receives the path's lower-case letter (0 for none).
+std::string HostPathFor(std::string_view dosPath, char* driveLetter = nullptr);
 
 // Translates a DOS path to its host path inside its drive's directory, matching names
 // case-insensitively and short aliases to their files. Returns 0 or a DOS error number.
