@@ -59,10 +59,10 @@ std::string ErrorLine(const RunTimeError &error) {
 }
 
 std::string ErrorMessage(const RunTimeError &error) {
-    std::string message = error.Report() + "\n\n" + Meaning(error);
+    std::string message = error.Report() + "\n\n" + DosErrorText(error.Code, error.Drive);
     if (!error.Operation)
         return message;
-    message += ":\n" + Doing(error);
+    message += ": " + Doing(error);
     if (!error.HostPath.empty())
         message += "\nThe file on this computer: " + Printable(error.HostPath);
     if (const std::string drive = Drive(error); !drive.empty())

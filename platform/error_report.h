@@ -12,8 +12,8 @@
 // (one line); without a file, the error number and its meaning only.
 std::string ErrorLine(const RunTimeError &error);
 
-// The same for a message box: the DOS report, then the meaning, the file, its host path and
-// the drive, each on a line of its own.
+// The same for a message box: the DOS report, a blank line, then the meaning with the file, its
+// host path and the drive, each on a line of its own.
 std::string ErrorMessage(const RunTimeError &error);
 
 // The program ends with error: its line goes to standard error, and its message is kept for a
