@@ -63,8 +63,10 @@ e2e_check "exit status after SIGINT" 130 "$E2E_EXIT"
 
 # An error that ends the program (C: without the models) is also shown in a message box, since a
 # program started from the desktop has no terminal; the program waits for it to be answered.
+# Standard output is closed, as a desktop may start it: the display connection must not take its
+# number and receive the DOS report.
 drive=$(e2e_tmpdir)
-KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 e2e_start "$korvena"
+KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 e2e_start sh -c 'exec "$0" >&-' "$korvena"
 box=
 for _ in $(seq 100); do
     # xdotool does not find SDL's message box by its name; xwininfo lists it.
