@@ -148,7 +148,8 @@ void SetDrive(char letter, const std::string& hostDirectory) {
     if (index < 0)
         return;
     driveDirectories[index] = Absolute(hostDirectory);
-    driveOrigins[index] = hostDirectory.empty() ? "the program set none" : "the program's own setting";
+    driveOrigins[index] =
+        hostDirectory.empty() ? "the program set none" : "the program's own setting";
 }
 
 std::string DriveDirectory(char letter) {

@@ -130,6 +130,7 @@ InstalledDrive FindInstalledDriveC(const std::string &exeDirectory, const char *
 InstalledDrive FindInstalledDriveC() {
     const char *home = std::getenv("HOME");
     const std::string passwordHome = home ? std::string() : PasswordHome();
-    return FindInstalledDriveC(ExeDirectory(), std::getenv("XDG_DATA_HOME"),
-                               home ? home : passwordHome.empty() ? nullptr : passwordHome.c_str());
+    if (!home && !passwordHome.empty())
+        home = passwordHome.c_str();
+    return FindInstalledDriveC(ExeDirectory(), std::getenv("XDG_DATA_HOME"), home);
 }

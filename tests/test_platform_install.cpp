@@ -119,19 +119,19 @@ TEST_P(Layout, DecidesWhetherTheBinaryIsInstalled) {
     const InstalledDrive drive = FindInstalledDriveC(bin.string(), data.c_str(), home.c_str());
     EXPECT_EQ(drive.Installed, c.Installed);
     EXPECT_EQ(drive.Directory, c.Installed ? (data / "korvena" / "drive_c").string() : "");
-    EXPECT_EQ(fs::exists(data), c.Installed) << "nothing is made for a binary that is not installed";
+    EXPECT_EQ(fs::exists(data), c.Installed)
+        << "nothing is made for a binary that is not installed";
     EXPECT_EQ(fs::exists(bin / "drive_c"), c.DriveC != Beside::Nothing) << "nothing beside it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Layout,
-                         ::testing::Values(LayoutCase{"Installed", Beside::Nothing, true, true},
-                                           LayoutCase{"LeftoverEmptyDriveC", Beside::EmptyDirectory,
-                                                      true, true},
-                                           LayoutCase{"BuildTree", Beside::Drive, true, false},
-                                           LayoutCase{"NoModels", Beside::Nothing, false, false},
-                                           LayoutCase{"BuildTreeWithoutModels", Beside::Drive,
-                                                      false, false}),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, Layout,
+    ::testing::Values(LayoutCase{"Installed", Beside::Nothing, true, true},
+                      LayoutCase{"LeftoverEmptyDriveC", Beside::EmptyDirectory, true, true},
+                      LayoutCase{"BuildTree", Beside::Drive, true, false},
+                      LayoutCase{"NoModels", Beside::Nothing, false, false},
+                      LayoutCase{"BuildTreeWithoutModels", Beside::Drive, false, false}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 // Without an absolute HOME or XDG_DATA_HOME there is no data directory: the drive has no place,
 // nothing is made beside the binary or in the current directory, and the user reads which
@@ -140,15 +140,14 @@ TEST_F(Installed, UnusableHomeIsReportedAndGivesNoDirectory) {
     struct Case {
         const char *Xdg, *Home, *Said;
     };
-    for (const Case c : {Case{nullptr, nullptr, "HOME is not set"},
-                         Case{nullptr, "", "HOME is empty"},
-                         Case{"", "", "HOME is empty"},
-                         Case{nullptr, "not/absolute", "HOME=not/absolute is not an absolute path"},
-                         Case{"data", "",
-                              "HOME is empty and XDG_DATA_HOME=data is not an absolute path"}}) {
-        const std::string reason =
-            std::string(c.Said) + "; set HOME to your home directory, or XDG_DATA_HOME or "
-                                  "KORVENA_DRIVE_C to an absolute path";
+    for (const Case c :
+         {Case{nullptr, nullptr, "HOME is not set"}, Case{nullptr, "", "HOME is empty"},
+          Case{"", "", "HOME is empty"},
+          Case{nullptr, "not/absolute", "HOME=not/absolute is not an absolute path"},
+          Case{"data", "", "HOME is empty and XDG_DATA_HOME=data is not an absolute path"}}) {
+        const std::string reason = std::string(c.Said) +
+                                   "; set HOME to your home directory, or XDG_DATA_HOME or "
+                                   "KORVENA_DRIVE_C to an absolute path";
         ::testing::internal::CaptureStderr();
         const InstalledDrive drive = FindInstalledDriveC(bin.string(), c.Xdg, c.Home);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
