@@ -7,6 +7,17 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 
+std::string FittedPath(const std::string &path, int width) {
+    if (TextWidth(path) <= width)
+        return path;
+    // The end names the file and its directory; the start is what a reader can spare.
+    std::string fitted = "..." + path;
+    std::size_t cut = 3;
+    while (cut < fitted.size() && TextWidth(fitted) > width)
+        fitted.erase(cut, 1);
+    return fitted;
+}
+
 void ShowErrorPanel(const RunTimeError &error, char driveLetter) {
     const std::string report = error.Report();
     std::fputs((report + "\r\n").c_str(), stdout);
@@ -29,6 +40,12 @@ void ShowErrorPanel(const RunTimeError &error, char driveLetter) {
     OutTextXY(left + 20, top + 36, report);
     SetColor(Red);
     OutTextXY(left + 20, top + 62, DosErrorText(error.Code, driveLetter));
+    if (!error.HostPath.empty()) {
+        SetTextStyle(DefaultFont, HorizDir, 1);
+        SetColor(Black);
+        OutTextXY(left + 20, ErrorPanelPathTop, FittedPath(error.HostPath, ErrorPanelPathWidth));
+        SetTextStyle(SansSerifFont, HorizDir, 1);
+    }
     SetColor(Blue);
     OutTextXY(left + 20, top + 96, "Press any key to continue...");
     // A key left from before (the one that ended the intro) would close the panel unseen; it

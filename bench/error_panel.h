@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/run_error.h"
 
@@ -12,7 +13,16 @@ constexpr int16_t ErrorPanelRight = 522;
 constexpr int16_t ErrorPanelBottom = 370;
 constexpr int16_t ErrorPanelStripBottom = ErrorPanelTop + 24;
 
+// The failing file's host path, in the 8 x 8 font under the plain line.
+constexpr int16_t ErrorPanelPathTop = ErrorPanelTop + 85;
+constexpr int ErrorPanelPathWidth = ErrorPanelRight - 10 - (ErrorPanelLeft + 20);
+
 // Writes the report to standard output (with CR LF), draws the panel with the report, a plain
-// line about the error on driveLetter's drive and a prompt, and waits for a key typed after it
-// appeared; keys already pending stay pending.
+// line about the error on driveLetter's drive, the failing file's host path (when the error has
+// one) and a prompt, and waits for a key typed after it appeared; keys already pending stay
+// pending.
 void ShowErrorPanel(const RunTimeError &error, char driveLetter);
+
+// path in at most width pixels of the current text style: whole, or "..." and as much of its end
+// as fits.
+std::string FittedPath(const std::string &path, int width);

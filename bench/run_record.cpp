@@ -2,8 +2,10 @@
 // host directory, on one line that a user can keep or compare from a terminal.
 #include "bench/run_record.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "bench/devices.h"
 #include "platform/dos.h"
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr std::string_view UnknownDeviceRows[4] = {"Row 1", "Row 2", "Row 3", "Row 4"};
+
+bool recordsSkipped = false; // a record could not be written: no more are tried
 
 // Control characters, DEL and backslashes as \ooo: a path or a typed letter cannot break the
 // line or fake a field.
@@ -62,7 +66,21 @@ std::string RunRecord(std::string_view testName, std::string_view device, uint16
 }
 
 void WriteRunRecord(std::string_view testName, std::string_view device, uint16_t error) {
+    if (recordsSkipped)
+        return;
     const std::string line = RunRecord(testName, device, error) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fflush(stdout) == 0)
+        return;
+    // Whoever read the records has gone (a closed pipe, a full disk): the program goes on, and
+    // later records are not written half or out of place.
+    const int writeError = errno;
+    std::clearerr(stdout);
+    recordsSkipped = true;
+    std::fprintf(stderr,
+                 "korvena: cannot write the run record to standard output (%s); later records "
+                 "are skipped\n",
+                 writeError ? std::strerror(writeError) : "write failed");
 }
+
+void ResumeRunRecords() { recordsSkipped = false; }

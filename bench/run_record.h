@@ -15,5 +15,9 @@
 // record stays one line.
 std::string RunRecord(std::string_view testName, std::string_view device, uint16_t error = 0);
 
-// Writes RunRecord and a newline to standard output; the screen is not touched.
+// Writes RunRecord and a newline to standard output; the screen is not touched. A write that
+// fails (the reader of a pipe has gone) is said once on stderr and ends nothing; the later
+// records of the run are skipped.
 void WriteRunRecord(std::string_view testName, std::string_view device, uint16_t error = 0);
+// Records are written again after a failed one (a new run, a test).
+void ResumeRunRecords();

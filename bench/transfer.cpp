@@ -34,7 +34,7 @@ void WriteAll(File &file, const void *buffer, uint16_t count, Where where) {
     uint16_t result = 0;
     BlockWrite(file, buffer, count, result, where);
     if (result < count)
-        RaiseRunError(DosErrorCode::DiskWriteError, where);
+        RaiseFileError(DosErrorCode::DiskWriteError, file, "write", where);
 }
 
 int32_t DrawRecord(int32_t range) {

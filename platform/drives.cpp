@@ -19,6 +19,8 @@
 namespace {
 
 std::array<std::string, 26> driveDirectories;
+// What chose each directory ("KORVENA_DRIVE_C"), or why a letter has none, for error messages.
+std::array<std::string, 26> driveOrigins;
 bool drivesReady = false;
 
 void EnsureDrives() {
@@ -44,14 +46,20 @@ std::string Absolute(const std::string& path) {
 }
 
 // C: is drive_c beside the running binary, made when it is missing; an installed Korvena keeps
-// it in the user's data directory instead.
-std::string DefaultDriveC() {
-    if (std::string installed = InstalledDriveC(); !installed.empty())
-        return installed;
+// it in the user's data directory instead, and never beside itself.
+std::string DefaultDriveC(std::string& origin) {
+    const InstalledDrive installed = FindInstalledDriveC();
+    if (installed.Installed) {
+        origin = installed.Setting;
+        return installed.Directory;
+    }
+    origin = "the default beside the program";
     char exe[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (length <= 0)
+    if (length <= 0) {
+        origin = "the program's own place is unknown; set KORVENA_DRIVE_C";
         return {};
+    }
     std::string directory(exe, static_cast<std::size_t>(length));
     directory = directory.substr(0, directory.rfind('/') + 1) + "drive_c";
     mkdir(directory.c_str(), 0755);
@@ -137,8 +145,11 @@ const drives::DirectoryEntry* FindEntry(const std::vector<drives::DirectoryEntry
 void SetDrive(char letter, const std::string& hostDirectory) {
     EnsureDrives();
     const int index = LetterIndex(letter);
-    if (index >= 0)
-        driveDirectories[index] = Absolute(hostDirectory);
+    if (index < 0)
+        return;
+    driveDirectories[index] = Absolute(hostDirectory);
+    driveOrigins[index] =
+        hostDirectory.empty() ? "the program set none" : "the program's own setting";
 }
 
 std::string DriveDirectory(char letter) {
@@ -147,23 +158,74 @@ std::string DriveDirectory(char letter) {
     return index < 0 ? std::string() : driveDirectories[index];
 }
 
+std::string DriveDescription(char letter) {
+    EnsureDrives();
+    const int index = LetterIndex(letter);
+    if (index < 0)
+        return "there is no drive " + std::string(1, letter) + ":";
+    const std::string drive = std::string(1, char('A' + index)) + ":";
+    if (driveDirectories[index].empty())
+        return drive + " has no directory: " + driveOrigins[index];
+    return drive + " is " + driveDirectories[index] + ", from " + driveOrigins[index];
+}
+
 void ResetDrives() {
     drivesReady = true;
     std::string floppy, disc;
     DefaultsFromMounts(floppy, disc);
     for (int index = 0; index < 26; ++index) {
         const std::string variable = std::string("KORVENA_DRIVE_") + char('A' + index);
-        if (const char* value = std::getenv(variable.c_str()))
+        std::string& origin = driveOrigins[index];
+        origin = variable;
+        if (const char* value = std::getenv(variable.c_str())) {
             driveDirectories[index] = Absolute(value); // set but empty: nothing behind it
-        else if (index == 'c' - 'a')
-            driveDirectories[index] = DefaultDriveC();
-        else if (index == 'a' - 'a')
+            if (!*value)
+                origin = variable + " is empty";
+        } else if (index == 'c' - 'a') {
+            driveDirectories[index] = DefaultDriveC(origin);
+        } else if (index == 'a' - 'a') {
             driveDirectories[index] = floppy;
-        else if (index == 'd' - 'a')
+            origin = floppy.empty() ? "no floppy is mounted and " + variable + " is not set"
+                                    : "the first mounted floppy";
+        } else if (index == 'd' - 'a') {
             driveDirectories[index] = disc;
-        else
+            origin = disc.empty() ? "no CD or DVD is mounted and " + variable + " is not set"
+                                  : "the first mounted CD or DVD";
+        } else {
             driveDirectories[index].clear();
+            origin = variable + " is not set";
+        }
     }
+}
+
+std::string HostPathFor(std::string_view dosPath, char* driveLetter) {
+    char letter = 0;
+    std::string_view rest;
+    const bool named = SplitDrive(dosPath, letter, rest) == 0;
+    if (driveLetter)
+        *driveLetter = named ? letter : 0;
+    std::string hostPath;
+    if (!named || TranslatePath(dosPath, false, hostPath) == 0)
+        return hostPath;
+    // A path that leads nowhere yet: the drive's directory and the names as written.
+    hostPath = DriveDirectory(letter);
+    if (hostPath.empty())
+        return {};
+    std::vector<std::string_view> names;
+    while (!rest.empty()) {
+        const std::size_t separator = rest.find_first_of("\\/");
+        const std::string_view name = rest.substr(0, separator);
+        if (name == "..") {
+            if (!names.empty())
+                names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        rest.remove_prefix(separator == std::string_view::npos ? rest.size() : separator + 1);
+    }
+    for (std::string_view name : names)
+        hostPath.append("/").append(name);
+    return hostPath;
 }
 
 uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string& hostPath,

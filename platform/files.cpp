@@ -202,12 +202,33 @@ void Assign(File& file, std::string_view name) { file.Name = name; }
 
 uint64_t PageDrops() { return pageDrops; }
 
+void RaiseFileError(uint16_t code, const File& file, const char* operation, Where where) {
+    RunTimeError error = RunError(code, where);
+    error.DosPath = file.Name.View();
+    error.Operation = operation;
+    if (file.Handle >= 0 && !file.HostPath.empty()) {
+        error.HostPath = file.HostPath;
+        error.Drive = file.Drive;
+    } else {
+        error.HostPath = HostPathFor(error.DosPath, &error.Drive);
+    }
+    throw error;
+}
+
+namespace {
+// The I/O check, naming the file in the error.
+void FileCheck(uint16_t result, const File& file, const char* operation, Where where) {
+    if (result != 0)
+        RaiseFileError(result, file, operation, where);
+}
+} // namespace
+
 void Reset(File& file, uint16_t recordSize, Where where) {
-    IoCheck(Open(file, recordSize, false), where);
+    FileCheck(Open(file, recordSize, false), file, "open", where);
 }
 
 void Rewrite(File& file, uint16_t recordSize, Where where) {
-    IoCheck(Open(file, recordSize, true), where);
+    FileCheck(Open(file, recordSize, true), file, "create", where);
 }
 
 void Seek(File& file, int32_t record, Where where) {
@@ -218,7 +239,7 @@ void Seek(File& file, int32_t record, Where where) {
         result = ErrorFromErrno(fault.HostErrno, false);
     else if (lseek(file.Handle, off_t(record) * file.RecordSize, SEEK_SET) < 0)
         result = ErrorFromErrno(errno, false);
-    IoCheck(result, where);
+    FileCheck(result, file, "seek in", where);
 }
 
 int32_t FileSize(File& file, Where where) {
@@ -230,23 +251,23 @@ int32_t FileSize(File& file, Where where) {
         result = ErrorFromErrno(fault.HostErrno, false);
     else if (fstat(file.Handle, &status) != 0)
         result = ErrorFromErrno(errno, false);
-    IoCheck(result, where);
+    FileCheck(result, file, "measure", where);
     return static_cast<int32_t>(std::min<off_t>(status.st_size / file.RecordSize, INT32_MAX));
 }
 
 void ReadRecords(File& file, void* records, uint16_t count, Where where) {
     uint16_t moved = 0;
-    IoCheck(Transfer(file, records, count, true, moved), where);
+    FileCheck(Transfer(file, records, count, true, moved), file, "read", where);
 }
 
 void BlockRead(File& file, void* buffer, uint16_t count, uint16_t& result, Where where) {
-    IoCheck(Transfer(file, buffer, count, false, result), where);
+    FileCheck(Transfer(file, buffer, count, false, result), file, "read", where);
 }
 
 void BlockWrite(File& file, const void* buffer, uint16_t count, uint16_t& result, Where where) {
-    IoCheck(Write(file, buffer, count, result), where);
+    FileCheck(Write(file, buffer, count, result), file, "write", where);
 }
 
 void Close(File& file, Where where) {
-    IoCheck(file.Handle < 0 ? code::FileNotOpen : CloseHandle(file), where);
+    FileCheck(file.Handle < 0 ? code::FileNotOpen : CloseHandle(file), file, "close", where);
 }

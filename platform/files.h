@@ -38,6 +38,10 @@ void BlockWrite(File& file, const void* buffer, uint16_t count, uint16_t& result
 void Close(File& file, Where where = Where::current());
 // How many opens have dropped a file's cached pages so far (for tests of what a phase contains).
 uint64_t PageDrops();
+// Raises the run-time error code for an operation on file ("open", "write", ...), with the file's
+// DOS name and host path in it, as the operations here do.
+[[noreturn]] void RaiseFileError(uint16_t code, const File& file, const char* operation,
+                                 Where where = Where::current());
 
 // Read(f, a, b, ...) reads one record into each variable, as one request.
 template <typename T> void Read(File& file, T& a, Where where = Where::current()) {
@@ -89,8 +93,16 @@ void SetDrive(char letter, const std::string& hostDirectory);
 // The host directory of a letter, or empty.
 std::string DriveDirectory(char letter);
 // Back to the start-up mapping: KORVENA_DRIVE_A ... _Z, then the defaults (C: beside the
-// binary, A: a mounted floppy, D: the first mounted CD/DVD file system).
+// binary or, installed, in the data directory; A: a mounted floppy, D: the first mounted CD/DVD
+// file system).
 void ResetDrives();
+// A letter's directory and what chose it, or why it has none, for messages:
+// "C: is /home/me/drive, from KORVENA_DRIVE_C", "A: has no directory: no floppy is mounted ...".
+std::string DriveDescription(char letter);
+// The host path that a DOS path names: as TranslatePath finds it, else (a path that leads nowhere
+// yet) the drive's directory and the names as written. Empty when the drive has no directory;
+// driveLetter, when given, receives the path's lower-case letter (0 for none).
+std::string HostPathFor(std::string_view dosPath, char* driveLetter = nullptr);
 
 // Translates a DOS path to its host path inside its drive's directory, matching names
 // case-insensitively and short aliases to their files. Returns 0 or a DOS error number.

@@ -23,13 +23,24 @@ std::string ExeDirectory() {
     return path.substr(0, path.rfind('/'));
 }
 
-// XDG_DATA_HOME counts only as an absolute path; otherwise ~/.local/share.
-fs::path DataHome(const char *xdgDataHome, const char *home) {
-    if (xdgDataHome && xdgDataHome[0] == '/')
-        return xdgDataHome;
-    if (home && home[0] == '/')
-        return fs::path(home) / ".local" / "share";
-    return {};
+bool Absolute(const char *path) { return path && path[0] == '/'; }
+
+// A setting's value as the user would type it back.
+std::string Shown(const char *name, const char *value) {
+    if (!value)
+        return std::string(name) + " is not set";
+    if (!*value)
+        return std::string(name) + " is empty";
+    return std::string(name) + "=" + value + " is not an absolute path";
+}
+
+// Whether a file, or a directory with anything in it, lies at path: the build tree's drive. An
+// empty directory there is a leftover, no drive.
+bool HoldsAnything(const fs::path &path) {
+    std::error_code error;
+    if (!fs::is_directory(path, error))
+        return fs::exists(path, error);
+    return !fs::is_empty(path, error) || error;
 }
 
 // The account's home directory when HOME is unset.
@@ -71,17 +82,39 @@ void CopyMissingModels(const fs::path &models, const fs::path &target) {
 
 } // namespace
 
-std::string InstalledDriveC(const std::string &exeDirectory, const char *xdgDataHome,
-                            const char *home) {
+InstalledDrive FindInstalledDriveC(const std::string &exeDirectory, const char *xdgDataHome,
+                                   const char *home) {
+    InstalledDrive found;
     std::error_code error;
-    if (exeDirectory.empty() || fs::exists(fs::path(exeDirectory) / "drive_c", error))
-        return {};
+    if (exeDirectory.empty() || HoldsAnything(fs::path(exeDirectory) / "drive_c"))
+        return found;
     const fs::path models = fs::path(exeDirectory) / InstalledModelsDirectory;
     if (!fs::is_directory(models, error))
-        return {};
-    const fs::path dataHome = DataHome(xdgDataHome, home);
-    if (dataHome.empty())
-        return {};
+        return found;
+    found.Installed = true;
+
+    // The XDG rule: an unset or empty XDG_DATA_HOME means ~/.local/share; a relative one is
+    // invalid and ignored, which the user should hear of.
+    const bool xdgIgnored = xdgDataHome && *xdgDataHome && !Absolute(xdgDataHome);
+    fs::path dataHome;
+    if (Absolute(xdgDataHome)) {
+        dataHome = xdgDataHome;
+        found.Setting = "the default data directory (XDG_DATA_HOME)";
+    } else if (Absolute(home)) {
+        dataHome = fs::path(home) / ".local" / "share";
+        found.Setting = "the default data directory (HOME)";
+        if (xdgIgnored)
+            std::fprintf(stderr, "korvena: %s and is ignored; drive C: goes under HOME instead\n",
+                         Shown("XDG_DATA_HOME", xdgDataHome).c_str());
+    } else {
+        found.Setting = Shown("HOME", home) +
+                        (xdgIgnored ? " and " + Shown("XDG_DATA_HOME", xdgDataHome) : "") +
+                        "; set HOME to your home directory, or XDG_DATA_HOME or KORVENA_DRIVE_C "
+                        "to an absolute path";
+        std::fprintf(stderr, "korvena: drive C: has no data directory: %s\n",
+                     found.Setting.c_str());
+        return found;
+    }
     const fs::path drive = dataHome / "korvena" / "drive_c";
     const fs::path modelDirectory = drive / "tp" / "3dobjs";
     // A drive that cannot be made is still the place: the program then reports it not ready.
@@ -90,12 +123,14 @@ std::string InstalledDriveC(const std::string &exeDirectory, const char *xdgData
         Complain(modelDirectory, error);
     else
         CopyMissingModels(models, modelDirectory);
-    return drive.string();
+    found.Directory = drive.string();
+    return found;
 }
 
-std::string InstalledDriveC() {
+InstalledDrive FindInstalledDriveC() {
     const char *home = std::getenv("HOME");
     const std::string passwordHome = home ? std::string() : PasswordHome();
-    return InstalledDriveC(ExeDirectory(), std::getenv("XDG_DATA_HOME"),
-                           home ? home : passwordHome.c_str());
+    if (!home && !passwordHome.empty())
+        home = passwordHome.c_str();
+    return FindInstalledDriveC(ExeDirectory(), std::getenv("XDG_DATA_HOME"), home);
 }

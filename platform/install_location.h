@@ -7,12 +7,24 @@
 // The installed layout: the intro's models in <prefix>/share/korvena/models beside <prefix>/bin.
 constexpr const char *InstalledModelsDirectory = "../share/korvena/models";
 
-// For a binary that runs from an installed prefix (<exe dir>/../share/korvena/models exists and
-// <exe dir>/drive_c does not): $XDG_DATA_HOME/korvena/drive_c, by default
-// ~/.local/share/korvena/drive_c, created on first start with the models copied into tp/3dobjs.
-// Empty for any other binary (the build tree's keeps drive_c beside it).
-std::string InstalledDriveC();
+struct InstalledDrive {
+    // The binary runs from an installed prefix: <exe dir>/../share/korvena/models exists and no
+    // drive_c with anything in it lies beside the binary (the build tree's does; an empty one is a
+    // leftover). An installed binary never gets a drive beside it.
+    bool Installed = false;
+    // $XDG_DATA_HOME/korvena/drive_c, by default ~/.local/share/korvena/drive_c, created with the
+    // models copied into tp/3dobjs; empty when neither setting gives an absolute directory.
+    std::string Directory;
+    // What chose the directory ("the default data directory (HOME)"), or why there is none and
+    // which setting mends it.
+    std::string Setting;
+};
 
-// The same for a given binary directory and environment values (null when unset).
-std::string InstalledDriveC(const std::string &exeDirectory, const char *xdgDataHome,
-                            const char *home);
+// For the running binary and the environment. A HOME or XDG_DATA_HOME that cannot be used is
+// reported on stderr in plain words.
+InstalledDrive FindInstalledDriveC();
+
+// The same for a given binary directory and environment values (null when unset). home is the
+// account's home directory when HOME is unset.
+InstalledDrive FindInstalledDriveC(const std::string &exeDirectory, const char *xdgDataHome,
+                                   const char *home);

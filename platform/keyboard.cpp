@@ -8,6 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/machine_internal.h"
+#include "platform/run_error.h"
 
 using namespace std::literals;
 
@@ -84,6 +85,18 @@ void PullStdin() {
     }
 }
 
+// Standard input that has ended, with every key it gave already read: nobody is left to type,
+// so the program ends as it does when its window is closed.
+void EndAtEndOfInput() {
+    bool ended = false;
+    {
+        std::lock_guard lock(keyboard.Mutex);
+        ended = keyboard.FromStdin && keyboard.StdinEnded && keyboard.Buffer.empty();
+    }
+    if (ended)
+        Halt(0);
+}
+
 bool TakeKey(char &key) {
     std::lock_guard lock(keyboard.Mutex);
     if (keyboard.Buffer.empty())
@@ -139,6 +152,7 @@ void ReadKeysFromStdin(bool enabled) {
 bool KeyPressed() {
     machine::Poll();
     PullStdin();
+    EndAtEndOfInput();
     machine::WaitPoint();
     std::lock_guard lock(keyboard.Mutex);
     return !keyboard.Buffer.empty();
@@ -152,6 +166,7 @@ char ReadKey() {
         char key = 0;
         if (TakeKey(key))
             return key;
+        EndAtEndOfInput();
         // Only a test's script can run out; a real keyboard may always be typed on later.
         if (machine::CurrentBackEnd() == machine::BackEnd::Scripted &&
             ++idlePolls >= keyboard.IdlePollLimit)

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/dos.h"
+#include "platform/error_report.h"
 #include "platform/graphics.h"
 #include "platform/machine_internal.h"
 #include "platform/run_error.h"
@@ -64,6 +65,8 @@ int RunBody(ProgramBody body) {
     } catch (const RunTimeError &error) {
         std::string report = error.Report() + "\r\n";
         std::fwrite(report.data(), 1, report.size(), stdout);
+        std::fflush(stdout);
+        ReportEndingError(error); // the report alone tells a user too little
         code = error.Code;
     } catch (const headless::ScriptExhausted &) {
         std::fputs("korvena: the test's key script ran out while the program waited for a key\n",

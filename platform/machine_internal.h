@@ -86,7 +86,8 @@ constexpr std::size_t HostKeyBufferLimit = 32;
 // Keys from the window or stdin: all of bytes, or nothing when the buffer is too full.
 bool FeedKeys(std::string_view bytes);
 void ResetKeyboard();
-// Headless run: stdin bytes become keys (LF and CR LF become Enter).
+// Headless run: stdin bytes become keys (LF and CR LF become Enter). Once stdin has ended and
+// its keys are read, the next look for a key ends the program with 0, as closing a window does.
 void ReadKeysFromStdin(bool enabled);
 
 // --- Pointer device ---

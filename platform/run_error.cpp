@@ -21,9 +21,11 @@ std::string RunTimeError::Report() const {
     return text;
 }
 
-void RaiseRunError(uint16_t code, std::source_location where) {
-    throw RunTimeError{code, SegmentOf(where.file_name()), static_cast<uint16_t>(where.line())};
+RunTimeError RunError(uint16_t code, std::source_location where) {
+    return RunTimeError{code, SegmentOf(where.file_name()), static_cast<uint16_t>(where.line())};
 }
+
+void RaiseRunError(uint16_t code, std::source_location where) { throw RunError(code, where); }
 
 void Halt(uint16_t code) { throw HaltRequest{code}; }
 

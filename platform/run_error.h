@@ -38,9 +38,19 @@ struct RunTimeError {
     uint16_t Code;
     uint16_t Segment; // the failing place, made from the calling source file
     uint16_t Offset;  // and its line
+    // For a failed file operation, the file: the name the program gave it, its drive letter (0
+    // for none), the host path the name leads to (empty when the drive has no directory) and
+    // what was being done ("open", "read", ...); empty for any other error.
+    std::string DosPath = {};
+    char Drive = 0;
+    std::string HostPath = {};
+    const char *Operation = nullptr;
     // "Runtime error NNN at SSSS:OOOO." (no line end)
     std::string Report() const;
 };
+
+// The error RaiseRunError throws, for a caller that adds the file before throwing it.
+RunTimeError RunError(uint16_t code, std::source_location where);
 
 // Halt(code) unwinds to the program's top level, which ends the process with Code.
 struct HaltRequest {

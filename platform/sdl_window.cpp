@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/error_report.h"
 #include "platform/graphics.h"
 #include "platform/machine_internal.h"
 #include "platform/sdl_backend.h"
@@ -21,6 +22,8 @@
 namespace {
 
 constexpr Uint32 EventWaitMilliseconds = 16; // about one display frame
+// The title of the message box that shows an error which ended the program.
+constexpr const char *EndMessageTitle = "Korvena stopped";
 // A program busy this long without waiting (a disk test) gets its frame taken by the window.
 constexpr int32_t BusyMilliseconds = 50;
 
@@ -340,6 +343,15 @@ int RunWindow(ProgramBody body) {
     machine::CaptureFrame(); // what the program drew last, even without a wait after it
     if (!machine::SnapshotPath().empty())
         SaveShownFrame(machine::SnapshotPath());
+    // Started from the desktop there is no terminal for the error's line: the window says it.
+    if (const std::string message = TakeEndMessage(); !message.empty()) {
+        Upload(window);
+        Render(window);
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, EndMessageTitle, message.c_str(),
+                                     window.Handle) != 0)
+            std::fprintf(stderr, "korvena: cannot show the error in a window: %s\n",
+                         SDL_GetError());
+    }
     CloseSpeaker();
     SDL_DestroyTexture(window.Texture);
     SDL_DestroyRenderer(window.Renderer);

@@ -185,4 +185,44 @@ click
 e2e_wait_exit "$E2E_PID" 20
 e2e_check "exit code after EXIT" 0 "$E2E_EXIT"
 
+# A closed standard output (`korvena | true`): the record line cannot be written, which the
+# program says once on stderr; it goes on, skips the second test's record and ends with EXIT.
+drive=$(e2e_tmpdir)
+cp -r "$(dirname "$korvena")/drive_c/tp" "$drive/" 2>/dev/null || true
+(cd "$drive" && KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 exec "$korvena") \
+    > >(true) 2>"$E2E_LOGS/closed-stdout.log" &
+E2E_PID=$!
+E2E_PIDS+=("$E2E_PID")
+still_running() {
+    kill -0 "$E2E_PID" 2>/dev/null && return 0
+    e2e_wait_exit "$E2E_PID"
+    e2e_fail "the program ended with $E2E_EXIT while its record line was written"
+}
+window=$(e2e_wait_window '^Korvena$' 30)
+read -r left top < <(xdotool getwindowgeometry "$window" |
+    sed -n 's/^ *Position: *\([0-9]*\),\([0-9]*\).*/\1 \2/p')
+point 320 240
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+sleep 1
+press space
+wait_until "the main screen with stdout closed" 30 '[ "$(ask at 596 40)" = $YELLOW ]'
+for run in 1 2; do
+    point 170 50
+    click
+    point 100 192
+    wait_until "Sequental Read underlined, run $run" 10 \
+        '[ "$(ask count 65 206 170 206 $MAGENTA)" -gt 90 ]'
+    click
+    wait_until "the results door with stdout closed, run $run" 120 \
+        'still_running && [ "$(ask at 300 112)" = $BLUE ] && [ "$(ask at 300 390)" = $LIGHT_GREY ]'
+    press space
+    sleep 0.5
+done
+point 25 30
+click
+e2e_wait_exit "$E2E_PID" 20
+e2e_check "exit code with stdout closed" 0 "$E2E_EXIT"
+e2e_check "messages about the record" 1 "$(grep -c "cannot write the run record" \
+    "$E2E_LOGS/closed-stdout.log")"
+
 echo "e2e_shell: all checks passed"

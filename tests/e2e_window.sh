@@ -1,7 +1,8 @@
 #!/bin/bash
 # The real window under Xvfb: its title and size at each scale, a close by the window's close
 # button ends the program with 0, Ctrl+C ends it too, a window destroyed under it ends it with 1,
-# and SIGUSR1 or the end of the run leave a picture of what the window showed.
+# an error that ends it is shown in a message box, and SIGUSR1 or the end of the run leave a
+# picture of what the window showed.
 set -euo pipefail
 source "$(dirname "$0")/e2e/lib.sh"
 
@@ -59,6 +60,29 @@ e2e_wait_window '^Korvena$' 30 >/dev/null
 kill -INT "$E2E_PID"
 e2e_wait_exit "$E2E_PID" 20
 e2e_check "exit status after SIGINT" 130 "$E2E_EXIT"
+
+# An error that ends the program (C: without the models) is also shown in a message box, since a
+# program started from the desktop has no terminal; the program waits for it to be answered.
+# Standard output is closed, as a desktop may start it: the display connection must not take its
+# number and receive the DOS report.
+drive=$(e2e_tmpdir)
+KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 e2e_start sh -c 'exec "$0" >&-' "$korvena"
+box=
+for _ in $(seq 100); do
+    # xdotool does not find SDL's message box by its name; xwininfo lists it.
+    box=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Korvena stopped".*/\1/p' | head -n 1)
+    [ -n "$box" ] && break
+    kill -0 "$E2E_PID" 2>/dev/null || break
+    sleep 0.2
+done
+[ -n "$box" ] || e2e_fail "no message box for the error"
+sleep 0.5
+kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended without waiting for the message box"
+grep -qF "cannot open c:\tp\3dobjs\quenlax.3d, which is $drive/tp/3dobjs/quenlax.3d" "$E2E_LOG" ||
+    e2e_fail "no plain line about the missing model on stderr"
+xdotool key --window "$box" Return
+e2e_wait_exit "$E2E_PID" 20
+e2e_check "exit code after the message box" 3 "$E2E_EXIT"
 
 # The window destroyed by another client: Xlib's end of the process, taken at once, so the program
 # thread is not left running while the process's statics are torn down.

@@ -514,6 +514,91 @@ INSTANTIATE_TEST_SUITE_P(
                   140 + 70, Red}),
     [](const ::testing::TestParamInfo<ShownCase> &info) { return info.param.Name; });
 
+// Under the plain line the panel shows where the failing file is on this computer, in the 8 x 8
+// font, cut at its start to "..." when it does not fit; nothing when the drive has no directory.
+struct PathCase {
+    const char *Name;
+    const char *Test;
+    const char *Device;
+    // Arranges the failure and gives the host path the panel names ("" for none).
+    std::function<std::string(const fs::path &root)> Arrange;
+};
+
+class ErrorPanelPath : public DoorTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(ErrorPanelPath, NamesTheFailingFilesHostPath) {
+    const PathCase &c = GetParam();
+    App.DoorMode = c.Device;
+    App.HddBlocks = 3;
+    const std::string path = c.Arrange(root);
+    // 48 characters of 8 pixels fit between the text's margin and the frame.
+    const std::string shown = path.size() <= 48 ? path : "..." + path.substr(path.size() - 45);
+    bool panelSeen = false;
+    headless::SetPollHook([&] {
+        if (panelSeen || GetPixel(ErrorPanelRight - 10, ErrorPanelTop + 12) != Blue ||
+            GetPixel(ErrorPanelRight - 10, ErrorPanelBottom - 10) != LightGray)
+            return;
+        panelSeen = true;
+        SavePicture(std::string("error_panel_path_") + c.Name);
+        if (!shown.empty()) {
+            ExpectTextAt(ErrorPanelLeft + 20, ErrorPanelPathTop, shown, Black, DefaultFont);
+        } else {
+            int ink = 0;
+            for (int y = ErrorPanelPathTop; y < ErrorPanelPathTop + 8; ++y)
+                for (int x = ErrorPanelLeft + 2; x < ErrorPanelRight - 1; ++x)
+                    ink += GetPixel(int16_t(x), int16_t(y)) != LightGray;
+            EXPECT_EQ(ink, 0) << "a path line for a drive without a directory";
+        }
+        headless::PushKeys("k ");
+    });
+    ::testing::internal::CaptureStdout();
+    RunTest(c.Test, c.Device);
+    headless::SetPollHook(nullptr);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(panelSeen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ErrorPanelPath,
+    ::testing::Values(
+        PathCase{"HddNoSpace", "seq", "HDD",
+                 [](const fs::path &root) {
+                     PlanFileFault(FileOperation::Write, 2, ENOSPC);
+                     return (root / "c" / "testfile.tmp").string();
+                 }},
+        // The short count of a full device is raised by the test, not the write itself.
+        PathCase{"HddShortWrite", "seq", "HDD",
+                 [](const fs::path &root) {
+                     PlanShortWrite(2, 1000);
+                     return (root / "c" / "testfile.tmp").string();
+                 }},
+        PathCase{"FloppyReadFails", "full", "FDD",
+                 [](const fs::path &root) {
+                     PlanFileFault(FileOperation::Read, 5, EIO);
+                     return (root / "a" / "testfile.tmp").string();
+                 }},
+        PathCase{"CdNotReady", "seq", "CD",
+                 [](const fs::path &root) {
+                     std::ofstream(root / "d" / "Disc.IMG").close();
+                     fs::resize_file(root / "d" / "Disc.IMG", 3 << 20);
+                     PlanFileFault(FileOperation::Open, 1, ENOMEDIUM);
+                     return (root / "d" / "Disc.IMG").string();
+                 }},
+        PathCase{"LongDirectoryKeepsTheEnd", "seq", "HDD",
+                 [](const fs::path &root) {
+                     const fs::path deep = root / "a-directory-with-a-long-name" / "and-another";
+                     fs::create_directories(deep);
+                     SetDrive('c', deep.string());
+                     PlanFileFault(FileOperation::Open, 1, EACCES);
+                     return (deep / "testfile.tmp").string();
+                 }},
+        PathCase{"FloppyWithoutADirectory", "seq", "FDD",
+                 [](const fs::path &) {
+                     SetDrive('a', "");
+                     return std::string();
+                 }}),
+    [](const ::testing::TestParamInfo<PathCase> &info) { return info.param.Name; });
+
 TEST_F(DoorTest, ReadOnlyTestFileIsAccessDenied) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes read-only files; the planned EACCES case covers the panel";

@@ -2,8 +2,13 @@
 // run's own figures), its error and the tested drive's host directory; the screen stays as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "bench/run_record.h"
@@ -159,6 +164,49 @@ TEST(RunRecord, DriveDirectoryWithANewlineStaysOnOneLine) {
     const std::string line = RunRecord("seq", "HDD");
     EXPECT_EQ(line.find('\n'), std::string::npos);
     EXPECT_NE(line.find(" | drive=/tmp/two\\012lines\\134and | bar"), std::string::npos) << line;
+}
+
+// The reader of the records has gone (`korvena | true`): the write fails, which is said once on
+// stderr and ends nothing; the run's later records are skipped even where they could be written.
+// (The program ignores SIGPIPE from its start; the real binary's test checks that.)
+TEST(RunRecord, FailedWriteIsSaidOnceAndLaterRecordsAreSkipped) {
+    headless::Reset();
+    ClearAppState();
+    InitAppState();
+    SetDrive('c', "/tmp/korvena-c");
+    const auto previousHandler = std::signal(SIGPIPE, SIG_IGN);
+    std::fflush(stdout);
+    const int savedStdout = dup(STDOUT_FILENO);
+    int closed[2], working[2];
+    ASSERT_EQ(pipe(closed), 0);
+    ASSERT_EQ(pipe2(working, O_NONBLOCK), 0);
+    close(closed[0]); // nobody reads
+    dup2(closed[1], STDOUT_FILENO);
+
+    ::testing::internal::CaptureStderr();
+    WriteRunRecord("seq", "HDD");
+    dup2(working[1], STDOUT_FILENO);
+    WriteRunRecord("ran", "HDD");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    char arrived[512];
+    const ssize_t skipped = read(working[0], arrived, sizeof arrived);
+
+    ResumeRunRecords();
+    WriteRunRecord("full", "HDD");
+    const ssize_t written = read(working[0], arrived, sizeof arrived);
+
+    dup2(savedStdout, STDOUT_FILENO);
+    for (int fd : {savedStdout, closed[1], working[0], working[1]})
+        close(fd);
+    std::signal(SIGPIPE, previousHandler);
+
+    EXPECT_EQ(said, "korvena: cannot write the run record to standard output (Broken pipe); "
+                    "later records are skipped\n");
+    EXPECT_EQ(skipped, -1) << "the later record was written: "
+                           << std::string(arrived, std::size_t(std::max<ssize_t>(skipped, 0)));
+    ASSERT_GT(written, 0);
+    EXPECT_EQ(std::string(arrived, std::size_t(written)), RunRecord("full", "HDD") + "\n")
+        << "only the resumed record, nothing left over from the failed one";
 }
 
 } // namespace
