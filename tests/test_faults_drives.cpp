@@ -1,6 +1,6 @@
 // Big and odd drives: a test file far larger than its file system (a real tmpfs of a few hundred
-// KB, or one mounted read-only), drive directories that are symlinks, and drive directories that
-// vanish between two tests.
+// KB, or one mounted read-only), drive directories that are symlinks, drive directories that
+// vanish between two tests, and something other than a plain file where a test writes.
 #include "test_faults_support.h"
 
 #include <cerrno>
@@ -210,39 +210,83 @@ INSTANTIATE_TEST_SUITE_P(Gone, VanishingDrive,
 
 // --- Something else where the test file goes ---
 
+// What lies where a test writes its file; the links lead to outside/, beside the drives.
+enum class Entry { Directory, Fifo, LinkOut, DanglingLinkOut, HardLinkOut };
+
 struct OddCase {
     const char *Name;
     const char *Test;
     const char *Device;
     char Letter;
-    bool Fifo; // else a directory
+    const char *FileName;
+    Entry Kind;
+    uint8_t Written; // slots measured before the refused file
 };
 
-class OddTestFile : public FaultFixture, public ::testing::WithParamInterface<OddCase> {};
+class OddTestFile : public FaultFixture, public ::testing::WithParamInterface<OddCase> {
+protected:
+    static std::string Contents(const fs::path &path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
 
 TEST_P(OddTestFile, IsRefusedAndLeftAsItWas) {
     const OddCase &c = GetParam();
-    const fs::path place = root / std::string(1, c.Letter) / "testfile.tmp";
-    if (c.Fifo)
-        ASSERT_EQ(mkfifo(place.c_str(), 0644), 0);
-    else
+    const fs::path place = root / std::string(1, c.Letter) / c.FileName;
+    const fs::path outside = root / "outside";
+    fs::create_directory(outside);
+    const fs::path victim = outside / "victim";
+    std::ofstream(victim) << "PRECIOUS";
+    switch (c.Kind) {
+    case Entry::Directory:
         fs::create_directory(place);
+        break;
+    case Entry::Fifo:
+        ASSERT_EQ(mkfifo(place.c_str(), 0644), 0);
+        break;
+    case Entry::LinkOut:
+        fs::create_symlink(victim, place);
+        break;
+    case Entry::DanglingLinkOut:
+        fs::create_symlink(outside / "created", place);
+        break;
+    case Entry::HardLinkOut:
+        fs::create_hard_link(victim, place);
+        break;
+    }
+    const fs::file_status before = fs::symlink_status(place);
     const RunRecord record = Run(c.Test, c.Device);
     EXPECT_TRUE(record.Returned);
     EXPECT_TRUE(record.ResultsDoor);
     ExpectPanel(record, 5, "Access denied");
-    ExpectSlots(NoSlot);
-    EXPECT_EQ(fs::is_fifo(place), c.Fifo);
-    EXPECT_EQ(fs::is_directory(place), !c.Fifo);
+    ExpectSlots(c.Written);
+    EXPECT_EQ(fs::symlink_status(place).type(), before.type());
+    EXPECT_EQ(Contents(victim), "PRECIOUS");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1)
+        << "nothing was created outside the drive";
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, OddTestFile,
-                         ::testing::Values(OddCase{"FloppyDirectory", "seq", "FDD", 'a', false},
-                                           OddCase{"FloppyFifo", "ran", "FDD", 'a', true},
-                                           OddCase{"HddDirectory", "full", "HDD", 'c', false},
-                                           OddCase{"HddFifo", "seq", "HDD", 'c', true}),
-                         [](const ::testing::TestParamInfo<OddCase> &info) {
-                             return info.param.Name;
-                         });
+constexpr uint8_t FloppyWrite = Slot(3); // the floppy's write figure comes before tesst.tmp
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, OddTestFile,
+    ::testing::Values(
+        OddCase{"FloppyDirectory", "seq", "FDD", 'a', "testfile.tmp", Entry::Directory, NoSlot},
+        OddCase{"FloppyFifo", "ran", "FDD", 'a', "testfile.tmp", Entry::Fifo, NoSlot},
+        OddCase{"HddDirectory", "full", "HDD", 'c', "testfile.tmp", Entry::Directory, NoSlot},
+        OddCase{"HddFifo", "seq", "HDD", 'c', "testfile.tmp", Entry::Fifo, NoSlot},
+        OddCase{"HddLinkOut", "seq", "HDD", 'c', "testfile.tmp", Entry::LinkOut, NoSlot},
+        OddCase{"HddDanglingLinkOut", "ran", "HDD", 'c', "testfile.tmp", Entry::DanglingLinkOut,
+                NoSlot},
+        OddCase{"HddHardLinkOut", "full", "HDD", 'c', "testfile.tmp", Entry::HardLinkOut, NoSlot},
+        OddCase{"FloppyLinkOut", "ran", "FDD", 'a', "testfile.tmp", Entry::LinkOut, NoSlot},
+        OddCase{"FloppySecondFileLinkOut", "seq", "FDD", 'a', "tesst.tmp", Entry::LinkOut,
+                FloppyWrite},
+        OddCase{"FloppySecondFileDangling", "seq", "FDD", 'a', "tesst.tmp",
+                Entry::DanglingLinkOut, FloppyWrite},
+        OddCase{"FloppySecondFileHardLink", "seq", "FDD", 'a', "tesst.tmp", Entry::HardLinkOut,
+                FloppyWrite}),
+    [](const ::testing::TestParamInfo<OddCase> &info) { return info.param.Name; });
 
 } // namespace
