@@ -29,6 +29,13 @@ void ShowErrorPanel(const RunTimeError &error, char driveLetter) {
     OutTextXY(left + 20, top + 36, report);
     SetColor(Red);
     OutTextXY(left + 20, top + 62, DosErrorText(error.Code, driveLetter));
+    if (!error.Note.empty()) {
+        // In the small bitmap font: a note as long as a path still fits the panel's width.
+        SetColor(Black);
+        SetTextStyle(DefaultFont, HorizDir, 1);
+        OutTextXY(left + 20, top + ErrorPanelNoteY, error.Note);
+        SetTextStyle(SansSerifFont, HorizDir, 1);
+    }
     SetColor(Blue);
     OutTextXY(left + 20, top + 96, "Press any key to continue...");
     ReadKey();

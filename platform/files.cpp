@@ -269,3 +269,20 @@ void BlockWrite(File& file, const void* buffer, uint16_t count, uint16_t& result
 void Close(File& file, Where where) {
     IoCheck(file.Handle < 0 ? code::FileNotOpen : CloseHandle(file), where);
 }
+
+void Erase(File& file, Where where) {
+    uint16_t result = 0;
+    files::DrivePath path;
+    std::string name;
+    if (file.Name.Empty()) {
+        result = code::FileNotAssigned;
+    } else if (!(result = files::TranslateInDrive(file.Name.View(), true, path))) {
+        // The name itself goes, never what a link of that name leads to.
+        const int parent = files::OpenParentBeneath(path.Root, path.Relative, name);
+        if (parent < 0 || unlinkat(parent, name.c_str(), 0) != 0)
+            result = ErrorFromErrno(errno, false);
+        if (parent >= 0)
+            close(parent);
+    }
+    IoCheck(result, where);
+}

@@ -22,7 +22,7 @@ std::string RunTimeError::Report() const {
 }
 
 void RaiseRunError(uint16_t code, std::source_location where) {
-    throw RunTimeError{code, SegmentOf(where.file_name()), static_cast<uint16_t>(where.line())};
+    throw RunTimeError{code, SegmentOf(where.file_name()), static_cast<uint16_t>(where.line()), {}};
 }
 
 void Halt(uint16_t code) { throw HaltRequest{code}; }

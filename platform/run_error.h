@@ -38,6 +38,7 @@ struct RunTimeError {
     uint16_t Code;
     uint16_t Segment; // the failing place, made from the calling source file
     uint16_t Offset;  // and its line
+    std::string Note; // what the program did about it on the way, for the error panel
     // "Runtime error NNN at SSSS:OOOO." (no line end)
     std::string Report() const;
 };

@@ -9,6 +9,7 @@
 int RunProgram(ProgramBody body) {
     const char *setting = std::getenv("KORVENA_VIDEO");
     std::string_view video = setting ? setting : "";
+    CatchEndingSignals();
     if (video.empty() || video == "sdl")
         return sdl::RunWindow(body);
     if (video == "headless") {
