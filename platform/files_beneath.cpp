@@ -18,7 +18,10 @@
 
 namespace {
 
-bool kernelResolution = true; // cleared for good when the kernel turns out to lack openat2
+// openat2 is tried once on the first open: kernels before 5.6 lack it, and some sandboxes refuse
+// calls they do not know with EPERM rather than ENOSYS.
+enum class Resolution { Unprobed, Kernel, Walk };
+Resolution resolution = Resolution::Unprobed;
 
 constexpr int LinkLimit = 40; // links followed in one path, as the kernel allows
 
@@ -186,8 +189,8 @@ int WalkOpen(int rootHandle, const std::string& root, const std::string& relativ
 namespace files {
 
 bool UseKernelResolution(bool use) {
-    const bool previous = kernelResolution;
-    kernelResolution = use;
+    const bool previous = resolution != Resolution::Walk;
+    resolution = use ? Resolution::Unprobed : Resolution::Walk;
     return previous;
 }
 
@@ -196,13 +199,15 @@ int OpenBeneath(const std::string& root, const std::string& relative, int flags,
     Descriptor rootHandle(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (rootHandle.Handle < 0)
         return -1;
-    if (kernelResolution) {
+    if (resolution == Resolution::Unprobed) {
+        Descriptor probe(KernelOpen(rootHandle.Handle, "", O_PATH | O_CLOEXEC, 0));
+        resolution = probe.Handle >= 0 ? Resolution::Kernel : Resolution::Walk;
+    }
+    if (resolution == Resolution::Kernel) {
         const int handle = KernelOpen(rootHandle.Handle, relative, flags, mode);
-        if (handle >= 0 || (errno != ENOSYS && errno != EXDEV))
-            return handle;
-        if (errno == ENOSYS)
-            kernelResolution = false;
         // EXDEV: RESOLVE_BENEATH refuses every absolute link, also one that leads back inside.
+        if (handle >= 0 || errno != EXDEV)
+            return handle;
     }
     return WalkOpen(rootHandle.Handle, root, relative, flags, mode);
 }
