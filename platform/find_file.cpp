@@ -165,9 +165,10 @@ void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec& rec) {
     listing->Directory = files::OpenBeneath(directory.Root, directory.Relative,
                                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::vector<drives::DirectoryEntry> entries;
-    const int error = listing->Directory < 0
-                          ? errno
-                          : drives::ListDirectory(dup(listing->Directory), entries);
+    const int error =
+        listing->Directory < 0
+            ? errno
+            : drives::ListDirectory(fcntl(listing->Directory, F_DUPFD_CLOEXEC, 0), entries);
     if (error) {
         DosError = static_cast<int16_t>(error == ENOENT || error == ENOTDIR
                                             ? DosErrorCode::PathNotFound
