@@ -40,14 +40,16 @@ void ShowErrorPanel(const RunTimeError &error, char driveLetter) {
     OutTextXY(left + 20, top + 36, report);
     SetColor(Red);
     OutTextXY(left + 20, top + 62, DosErrorText(error.Code, driveLetter));
-    if (!error.HostPath.empty()) {
-        SetTextStyle(DefaultFont, HorizDir, 1);
-        SetColor(Black);
+    SetTextStyle(DefaultFont, HorizDir, 1);
+    SetColor(Black);
+    if (!error.HostPath.empty())
         OutTextXY(left + 20, ErrorPanelPathTop, FittedPath(error.HostPath, ErrorPanelPathWidth));
-        SetTextStyle(SansSerifFont, HorizDir, 1);
-    }
+    // In the small bitmap font: a note as long as a path still fits the panel's width.
+    if (!error.Note.empty())
+        OutTextXY(left + 20, ErrorPanelNoteTop, error.Note);
+    SetTextStyle(SansSerifFont, HorizDir, 1);
     SetColor(Blue);
-    OutTextXY(left + 20, top + 96, "Press any key to continue...");
+    OutTextXY(left + 20, ErrorPanelPromptTop, "Press any key to continue...");
     // A key left from before (the one that ended the intro) would close the panel unseen; it
     // stays for the screens after it.
     WaitForNewKey();

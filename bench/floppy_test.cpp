@@ -21,10 +21,8 @@ constexpr long double RandomReadBytes = 512.0L; // 128 reads of 4 bytes
 int16_t DoorX(int16_t offset) { return int16_t(App.DoorRect.X + offset); }
 int16_t DoorY(int16_t offset) { return int16_t(App.DoorRect.Y + offset); }
 
-// Creates the test file and writes its 128 blocks from byte 1 on; byte 0 is never written.
-void PrepareTestFile(File &file, std::string_view fileName) {
-    Assign(file, fileName);
-    Rewrite(file, 1);
+// The test file, just created, is written from byte 1 on; byte 0 is never written.
+void PrepareTestFile(File &file) {
     Seek(file, 1);
     SetColor(Yellow);
     OutTextXY(DoorX(185), DoorY(40), " Let's prepare test file on the diskette");
@@ -41,20 +39,16 @@ void FloppySequentialTest(std::string_view fileName) {
     TransferBlock block;
     File testFile;
     OpenFileGuard testGuard(testFile);
-    PrepareTestFile(testFile, fileName);
-
-    StartStopwatch();
-    WriteFloppyBlocks(testFile, FloppyBlocks);
-    Close(testFile);
+    WritePhase(testFile, fileName, [&] {
+        PrepareTestFile(testFile);
+        StartStopwatch();
+        WriteFloppyBlocks(testFile, FloppyBlocks);
+    });
     Real t = ReadStopwatch();
     App.SeqResults[3] = Round64(FloppyBytes / t);
 
     File secondFile;
-    OpenFileGuard secondGuard(secondFile);
-    Assign(secondFile, "a:\\tesst.tmp");
-    Rewrite(secondFile, 1);
-    WriteFloppyBlocks(secondFile, 16);
-    Close(secondFile);
+    WritePhase(secondFile, "a:\\tesst.tmp", [&] { WriteFloppyBlocks(secondFile, 16); });
 
     OutTextXY(DoorX(210), DoorY(70), "Now TESTING,please wait...");
     Assign(testFile, fileName);
@@ -75,9 +69,10 @@ void FloppyRandomTest(std::string_view fileName) {
     TransferBlock block;
     File testFile;
     OpenFileGuard guard(testFile);
-    PrepareTestFile(testFile, fileName);
-    WriteFloppyBlocks(testFile, FloppyBlocks);
-    Close(testFile);
+    WritePhase(testFile, fileName, [&] {
+        PrepareTestFile(testFile);
+        WriteFloppyBlocks(testFile, FloppyBlocks);
+    });
 
     OutTextXY(DoorX(200), DoorY(70), "Now i'm testing random reading");
     Assign(testFile, fileName);

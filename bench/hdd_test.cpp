@@ -36,12 +36,10 @@ uint32_t ReadPhaseBytes(uint32_t nominal, uint32_t delivered) {
 void HddWriteTestFile(uint16_t blockSize) {
     TransferBlock block;
     File file;
-    OpenFileGuard guard(file);
-    Assign(file, HddTestFileName());
-    Rewrite(file, 1);
-    for (uint16_t i = 0; i < App.HddBlocks; ++i)
-        WriteAll(file, App.IoBuffer, blockSize);
-    Close(file);
+    WritePhase(file, HddTestFileName(), [&] {
+        for (uint16_t i = 0; i < App.HddBlocks; ++i)
+            WriteAll(file, App.IoBuffer, blockSize);
+    });
     block.Release();
 }
 

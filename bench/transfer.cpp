@@ -1,4 +1,5 @@
-// The disk tests' shared pieces: transfer block, file guard, full writes, random records.
+// The disk tests' shared pieces: transfer block, file guard, the partial file after a full disk,
+// full writes, random records.
 #include "bench/transfer.h"
 
 #include "platform/dos.h"
@@ -27,6 +28,18 @@ OpenFileGuard::~OpenFileGuard() {
         Close(file_);
     } catch (const RunTimeError &) {
         // Only while a failure unwinds the test: that first error is the one reported.
+    }
+}
+
+void RemoveAfterDiskFull(File &file, RunTimeError &error) {
+    if (error.Code != DosErrorCode::DiskWriteError)
+        return;
+    const std::string name(file.Name.View());
+    try {
+        Erase(file);
+        error.Note = "The partial file " + name + " was removed.";
+    } catch (const RunTimeError &) {
+        error.Note = "The partial file " + name + " could not be removed.";
     }
 }
 

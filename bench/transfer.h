@@ -1,10 +1,13 @@
-// What every disk test shares: its own transfer block, a file closed however the test ends,
-// writes that must move every byte, and random record numbers over a range that may be empty.
+// What every disk test shares: its own transfer block, a file closed however the test ends, a
+// write phase that leaves no partial file, writes that must move every byte, and random record
+// numbers over a range that may be empty.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/files.h"
+#include "platform/run_error.h"
 
 // The test's own 65535-byte block in IoBuffer for as long as the test runs; IoBuffer gets back
 // what it held before. The destructor gives the block back when a failure unwinds the test.
@@ -33,6 +36,34 @@ public:
 private:
     File &file_;
 };
+
+// Gives back the space of a test file that the disk could not hold: after "Disk full" the file
+// named by Assign is removed, and error's note says so (or that it could not be).
+void RemoveAfterDiskFull(File &file, RunTimeError &error);
+
+// A test file's write phase: Assign and Rewrite fileName with record size 1, run writes, then
+// Close. While it runs, a program ended by a signal or by its window removes the partial file;
+// a full disk makes the test remove it. A file written to the end stays.
+template <typename Writes> void WritePhase(File &file, std::string_view fileName, Writes writes) {
+    struct Watch {
+        explicit Watch(const File &file) { WatchPartialFile(file); }
+        ~Watch() { ForgetPartialFile(); }
+    };
+    bool created = false;
+    try {
+        OpenFileGuard guard(file);
+        Assign(file, fileName);
+        Rewrite(file, 1);
+        created = true;
+        Watch watch(file);
+        writes();
+        Close(file);
+    } catch (RunTimeError &error) {
+        if (created)
+            RemoveAfterDiskFull(file, error); // the guard has closed it
+        throw;
+    }
+}
 
 // BlockWrite of count records that must all be moved: a short write (the device is full) is
 // run-time error 101, so it never counts into a figure.

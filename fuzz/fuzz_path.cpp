@@ -1,10 +1,12 @@
 // Fuzz target: any string as a DOS path, through TranslatePath, Reset, Rewrite and FindFirst.
-// Each either gives a host path inside its drive's directory (lexically, and once links are
-// resolved) or refuses with a DOS error number; nothing is created outside the drives.
+// Each either gives a host path inside its drive's directory or refuses with a DOS error number;
+// a file opened is inside its drive once links are resolved, and nothing outside the drives is
+// created or changed, whatever links the drives hold.
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -21,16 +23,28 @@ using fuzz::Require;
 
 const fs::path &Root() { return fuzz::ScratchDirectory("korvena-fuzz-path"); }
 
-// A: and C: are directories with files, sub-directories and long names; E: is a link to A:;
-// D: names a directory that does not exist and F: a plain file; other letters have no drive.
+constexpr const char *Precious = "PRECIOUS";
+
+// A: and C: are directories with files, sub-directories and long names; A: also holds links to
+// outside/ (to a file, to a missing file, to the directory, and a hard link) and one inside;
+// E: is a link to A:; D: names a directory that does not exist and F: a plain file; other
+// letters have no drive.
 void MakeDrives() {
     const fs::path &root = Root();
-    for (const char *directory : {"a/sub/deeper", "c/tp/3dobjs", "c/Long Directory Name"})
+    for (const char *directory :
+         {"a/sub/deeper", "c/tp/3dobjs", "c/Long Directory Name", "outside"})
         fs::create_directories(root / directory);
     for (const char *file :
          {"a/TESTFILE.TMP", "a/sub/inner.dat", "a/a long file name.text", "a/a long file name.txt2",
           "c/tp/3dobjs/quenlax.3d", "c/README", "c/Long Directory Name/x.y", "f"})
         std::ofstream(root / file) << "x";
+    std::ofstream(root / "outside" / "victim") << Precious;
+    fs::create_symlink(root / "outside" / "victim", root / "a" / "out.lnk");
+    fs::create_symlink("../outside/victim", root / "a" / "up.lnk");
+    fs::create_symlink(root / "outside" / "created", root / "a" / "dangling.lnk");
+    fs::create_symlink("sub/inner.dat", root / "a" / "in.lnk");
+    fs::create_directory_symlink(root / "outside", root / "a" / "outdir");
+    fs::create_hard_link(root / "outside" / "victim", root / "a" / "hard.txt");
     fs::create_directory_symlink(root / "a", root / "e");
     headless::Reset();
     for (char letter = 'a'; letter <= 'z'; ++letter)
@@ -58,8 +72,7 @@ std::string Resolved(const std::string &path) {
 }
 
 // Why the host path does not lie inside the drive's directory, or null when it does: the
-// directory, then plain names only; and where the path (or its directory) exists, it stays
-// inside once links are resolved.
+// directory, then plain names only. Links in the drive are the open's to refuse.
 const char *OutsideBecause(const std::string &hostPath, const std::string &drive) {
     if (drive.empty())
         return "a translated path has a drive behind it";
@@ -77,15 +90,27 @@ const char *OutsideBecause(const std::string &hostPath, const std::string &drive
             return "only plain names follow the drive";
         start = end + 1;
     }
-    const std::string realDrive = Resolved(drive);
-    std::string existing = Resolved(hostPath);
-    if (existing.empty())
-        existing = Resolved(fs::path(hostPath).parent_path().string());
-    if (!existing.empty() &&
-        (existing.compare(0, realDrive.size(), realDrive) != 0 ||
-         (existing.size() != realDrive.size() && existing[realDrive.size()] != '/')))
-        return "the path stays inside the drive once links are resolved";
     return nullptr;
+}
+
+// An open file lies inside its drive's real directory.
+void RequireOpenInside(const File &file) {
+    const std::string realDrive = Resolved(DriveDirectory(file.Drive));
+    const std::string opened = Resolved("/proc/self/fd/" + std::to_string(file.Handle));
+    Require(!realDrive.empty() && opened.compare(0, realDrive.size(), realDrive) == 0 &&
+                (realDrive == "/" || opened.size() == realDrive.size() ||
+                 opened[realDrive.size()] == '/'),
+            "an open file lies inside its drive once links are resolved");
+}
+
+// outside/ holds its one file as it was.
+void RequireOutsideUntouched() {
+    const fs::path outside = Root() / "outside";
+    std::ifstream in(outside / "victim");
+    Require(std::string(std::istreambuf_iterator<char>(in), {}) == Precious,
+            "no open through a link changes a file outside the drives");
+    Require(std::distance(fs::directory_iterator(outside), fs::directory_iterator()) == 1,
+            "no open through a link creates a file outside the drives");
 }
 
 void RequireInside(const std::string &hostPath, char letter) {
@@ -148,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         Require(opened == 0 || IsDosError(opened), "Reset refuses with a DOS error");
         if (opened == 0) {
             Require(file.HostPath == hostPath, "Reset opens the translated path");
+            RequireOpenInside(file);
             Close(file);
         }
     }
@@ -159,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         Require(created == 0 || IsDosError(created), "Rewrite refuses with a DOS error");
         if (created == 0) {
             Require(file.HostPath == hostPath, "Rewrite creates the translated path");
+            RequireOpenInside(file);
             Close(file);
             std::error_code ignored;
             if (!existed)
@@ -173,5 +200,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     else
         Require(DosError == DosErrorCode::NoMoreFiles || IsDosError(uint16_t(DosError)),
                 "a failed search sets a DOS error number");
+    RequireOutsideUntouched();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -228,15 +229,17 @@ std::string HostPathFor(std::string_view dosPath, char* driveLetter) {
     return hostPath;
 }
 
-uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string& hostPath,
-                       char* driveLetter) {
+namespace files {
+
+uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath& path) {
     char letter = 0;
     std::string_view rest;
     if (const uint16_t code = SplitDrive(dosPath, letter, rest))
         return code;
-    if (driveLetter)
-        *driveLetter = letter;
-    const std::string root = DriveDirectory(letter);
+    path.Drive = letter;
+    path.Root = DriveDirectory(letter);
+    path.Relative.clear();
+    const std::string& root = path.Root;
     struct stat rootStatus {};
     if (root.empty())
         return DosErrorCode::DriveNotReady;
@@ -261,6 +264,12 @@ uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string& ho
 
     std::vector<std::string> resolved;
     std::vector<drives::DirectoryEntry> entries;
+    auto joined = [&resolved] {
+        std::string relative;
+        for (const std::string& name : resolved)
+            relative += (relative.empty() ? "" : "/") + name;
+        return relative;
+    };
     for (std::size_t i = 0; i < components.size(); ++i) {
         const std::string_view component = components[i];
         const bool last = i + 1 == components.size();
@@ -276,12 +285,12 @@ uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string& ho
             return DosErrorCode::PathNotFound;
         if (!IsValidComponent(component))
             return notFound;
-        std::string directory = root;
-        for (const std::string& name : resolved)
-            directory += "/" + name;
-        if (const int error = drives::ListDirectory(directory, entries))
+        // Each directory is read beneath the drive: a linked directory that leads out of it is
+        // not looked into.
+        const int directory = OpenBeneath(root, joined(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (const int error = directory < 0 ? errno : drives::ListDirectory(directory, entries))
             return error == ENOENT || error == ENOTDIR ? DosErrorCode::PathNotFound
-                                                       : files::ErrorFromErrno(error, false);
+                                                       : ErrorFromErrno(error, false);
         if (const drives::DirectoryEntry* entry = FindEntry(entries, component))
             resolved.push_back(entry->HostName);
         else if (!last || mustExist)
@@ -289,8 +298,19 @@ uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string& ho
         else
             resolved.emplace_back(component);
     }
-    hostPath = root;
-    for (const std::string& name : resolved)
-        hostPath += "/" + name;
+    path.Relative = joined();
     return 0;
+}
+
+} // namespace files
+
+uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string& hostPath,
+                       char* driveLetter) {
+    files::DrivePath path;
+    const uint16_t code = files::TranslateInDrive(dosPath, mustExist, path);
+    if (driveLetter && path.Drive)
+        *driveLetter = path.Drive;
+    if (code == 0)
+        hostPath = path.Host();
+    return code;
 }

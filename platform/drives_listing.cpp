@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -90,11 +91,14 @@ std::string AliasName(const std::string& base, const std::string& extension, uin
 
 } // namespace
 
-int ListDirectory(const std::string& hostDirectory, std::vector<DirectoryEntry>& entries) {
+int ListDirectory(int directoryHandle, std::vector<DirectoryEntry>& entries) {
     entries.clear();
-    DIR* directory = opendir(hostDirectory.c_str());
-    if (!directory)
-        return errno;
+    DIR* directory = fdopendir(directoryHandle);
+    if (!directory) {
+        const int error = errno;
+        close(directoryHandle);
+        return error;
+    }
     errno = 0;
     while (const dirent* entry = readdir(directory)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)

@@ -15,8 +15,9 @@ struct DirectoryEntry {
     unsigned char Type = 0; // dirent d_type (DT_UNKNOWN when the file system does not say)
 };
 
-// Reads hostDirectory. Returns 0, or the errno of the failure.
-int ListDirectory(const std::string& hostDirectory, std::vector<DirectoryEntry>& entries);
+// Reads the directory open as directoryHandle, which it closes. Returns 0, or the errno of the
+// failure.
+int ListDirectory(int directoryHandle, std::vector<DirectoryEntry>& entries);
 
 // A character DOS allows in a file name (ASCII only: host names are bytes of UTF-8).
 bool IsDosNameCharacter(char c);

@@ -31,7 +31,7 @@ uint16_t ErrorFromErrno(int hostErrno, bool reading) {
         {ENOSPC, DiskWriteError},   {EFBIG, DiskWriteError},    {EDQUOT, DiskWriteError},
         {EROFS, WriteProtected},    {ENODEV, DriveNotReady},    {ENXIO, DriveNotReady},
         {ENOMEDIUM, DriveNotReady}, {ESTALE, DriveNotReady},    {EINVAL, SeekError},
-        {ESPIPE, SeekError},
+        {ESPIPE, SeekError},        {EXDEV, AccessDenied}, // a path leading out of its drive
     };
     if (hostErrno == EIO)
         return reading ? DataError : HardwareFailure;
@@ -90,6 +90,36 @@ uint16_t CloseHandle(File& file) {
     return result;
 }
 
+// Opened without blocking, so that a pipe in the drive cannot hang the open itself.
+constexpr int OpenFlags = O_CLOEXEC | O_NONBLOCK;
+
+// Opens the file to be written, creating it, then empties it. Never through a symbolic link or
+// into a file with other names (hard links): the write would change what lies behind them, maybe
+// outside the drive. Such a file is refused as it was, as is a directory, pipe or device, which
+// are no files to DOS (and a pipe would hang the first read).
+uint16_t OpenForWriting(const files::DrivePath& path, int& handle) {
+    std::string name;
+    const int parent = files::OpenParentBeneath(path.Root, path.Relative, name);
+    if (parent < 0)
+        return ErrorFromErrno(errno, false);
+    handle = openat(parent, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | OpenFlags, 0644);
+    const int error = errno;
+    close(parent);
+    if (handle < 0) // ELOOP: the name itself is a link
+        return error == ELOOP ? code::AccessDenied : ErrorFromErrno(error, false);
+    struct stat status {};
+    uint16_t result = 0;
+    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink > 1)
+        result = code::AccessDenied;
+    else if (ftruncate(handle, 0) != 0)
+        result = ErrorFromErrno(errno, false);
+    if (result) {
+        close(handle);
+        handle = -1;
+    }
+    return result;
+}
+
 uint16_t Open(File& file, uint16_t recordSize, bool create) {
     if (file.Handle >= 0)
         if (const uint16_t result = CloseHandle(file))
@@ -98,35 +128,32 @@ uint16_t Open(File& file, uint16_t recordSize, bool create) {
         return code::FileNotAssigned;
     if (recordSize == 0)
         return code::RangeCheck;
-    std::string hostPath;
-    char drive = 0;
-    const uint16_t translated = TranslatePath(file.Name.View(), !create, hostPath, &drive);
-    file.Drive = drive;
+    files::DrivePath path;
+    const uint16_t translated = files::TranslateInDrive(file.Name.View(), !create, path);
+    file.Drive = path.Drive;
     if (translated)
         return translated;
     if (const fault_plan::Fault fault = fault_plan::Next(FileOperation::Open); fault.HostErrno)
         return ErrorFromErrno(fault.HostErrno, false);
 
-    // Opened without blocking, so that a pipe in the drive cannot hang the open itself.
-    constexpr int Flags = O_CLOEXEC | O_NONBLOCK;
     bool readOnly = false;
-    int handle;
+    int handle = -1;
     if (create) {
-        handle = open(hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | Flags, 0644);
+        if (const uint16_t result = OpenForWriting(path, handle))
+            return result;
     } else {
-        handle = open(hostPath.c_str(), O_RDWR | Flags);
+        handle = files::OpenBeneath(path.Root, path.Relative, O_RDWR | OpenFlags);
         if (handle < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-            handle = open(hostPath.c_str(), O_RDONLY | Flags);
+            handle = files::OpenBeneath(path.Root, path.Relative, O_RDONLY | OpenFlags);
             readOnly = true;
         }
-    }
-    if (handle < 0)
-        return ErrorFromErrno(errno, false);
-    struct stat status {};
-    // A directory, pipe or device is no file to DOS (and a pipe would hang the first read).
-    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(handle);
-        return code::AccessDenied;
+        if (handle < 0)
+            return ErrorFromErrno(errno, false);
+        struct stat status {};
+        if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+            close(handle);
+            return code::AccessDenied;
+        }
     }
     fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     // Emptying a file discards its cached pages already; a file opened as it is keeps them
@@ -139,7 +166,7 @@ uint16_t Open(File& file, uint16_t recordSize, bool create) {
     file.RecordSize = recordSize;
     file.Written = create; // the truncation or creation is flushed at Close too
     file.ReadOnly = readOnly;
-    file.HostPath = hostPath;
+    file.HostPath = path.Host();
     return 0;
 }
 
@@ -270,4 +297,21 @@ void BlockWrite(File& file, const void* buffer, uint16_t count, uint16_t& result
 
 void Close(File& file, Where where) {
     FileCheck(file.Handle < 0 ? code::FileNotOpen : CloseHandle(file), file, "close", where);
+}
+
+void Erase(File& file, Where where) {
+    uint16_t result = 0;
+    files::DrivePath path;
+    std::string name;
+    if (file.Name.Empty()) {
+        result = code::FileNotAssigned;
+    } else if (!(result = files::TranslateInDrive(file.Name.View(), true, path))) {
+        // The name itself goes, never what a link of that name leads to.
+        const int parent = files::OpenParentBeneath(path.Root, path.Relative, name);
+        if (parent < 0 || unlinkat(parent, name.c_str(), 0) != 0)
+            result = ErrorFromErrno(errno, false);
+        if (parent >= 0)
+            close(parent);
+    }
+    IoCheck(result, where);
 }

@@ -43,6 +43,14 @@ uint64_t PageDrops();
 [[noreturn]] void RaiseFileError(uint16_t code, const File& file, const char* operation,
                                  Where where = Where::current());
 
+// Removes the file named by Assign (closed, or the host keeps it until it is).
+void Erase(File& file, Where where = Where::current());
+
+// The file a test is writing, open in file: until ForgetPartialFile, a program ended by a signal
+// or by closing its window removes it first (CatchEndingSignals). One file at a time.
+void WatchPartialFile(const File& file);
+void ForgetPartialFile();
+
 // Read(f, a, b, ...) reads one record into each variable, as one request.
 template <typename T> void Read(File& file, T& a, Where where = Where::current()) {
     ReadRecords(file, &a, 1, where);

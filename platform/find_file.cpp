@@ -18,6 +18,7 @@
 struct SearchListing {
     std::vector<drives::DirectoryEntry> Entries; // those matching the pattern, in name order
     int Directory = -1; // held open: each entry's look-up then skips the walk down the path
+    files::DrivePath Path; // of the directory, for following a link beneath the drive
     ~SearchListing() {
         if (Directory >= 0)
             close(Directory);
@@ -74,6 +75,22 @@ int32_t PackedTime(time_t modified) {
     return static_cast<int32_t>(date << 16 | time);
 }
 
+// What an entry is; a symbolic link counts as what it leads to inside the drive.
+bool EntryStatus(const SearchListing& listing, const std::string& name, struct stat& status) {
+    if (fstatat(listing.Directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISLNK(status.st_mode))
+        return true;
+    const std::string relative = listing.Path.Relative.empty() ? name
+                                                               : listing.Path.Relative + "/" + name;
+    const int target = files::OpenBeneath(listing.Path.Root, relative, O_PATH | O_CLOEXEC);
+    if (target < 0)
+        return false;
+    const bool known = fstat(target, &status) == 0;
+    close(target);
+    return known;
+}
+
 // Moves to the next entry the attribute admits; the record keeps its fields when none is left.
 void Advance(SearchRec& rec) {
     const std::vector<drives::DirectoryEntry>* entries =
@@ -86,8 +103,8 @@ void Advance(SearchRec& rec) {
         if (entry.Type == DT_DIR && !(rec.SearchAttr & DirectoryAttribute))
             continue;
         struct stat status {};
-        if (fstatat(rec.Listing->Directory, entry.HostName.c_str(), &status, 0) != 0)
-            continue; // gone since the listing, or a dangling link
+        if (!EntryStatus(*rec.Listing, entry.HostName, status))
+            continue; // gone since the listing, a dangling link or one leading out of the drive
         uint8_t attr = 0;
         if (S_ISDIR(status.st_mode)) {
             if (!(rec.SearchAttr & DirectoryAttribute))
@@ -109,7 +126,7 @@ void Advance(SearchRec& rec) {
 }
 
 // The search's directory and pattern: "d:\*.*" gives "d:\" and "*.*".
-uint16_t OpenSearch(std::string_view pattern, std::string& directory, std::string& names) {
+uint16_t OpenSearch(std::string_view pattern, files::DrivePath& directory, std::string& names) {
     std::size_t cut = pattern.find_last_of("\\/");
     std::string directoryPath;
     if (cut != std::string_view::npos) {
@@ -129,7 +146,7 @@ uint16_t OpenSearch(std::string_view pattern, std::string& directory, std::strin
         if (static_cast<unsigned char>(c) < 0x20 ||
             std::string_view("\"/:<>\\|").find(c) != std::string_view::npos)
             return DosErrorCode::PathNotFound;
-    const uint16_t code = TranslatePath(directoryPath, true, directory);
+    const uint16_t code = files::TranslateInDrive(directoryPath, true, directory);
     return code == DosErrorCode::FileNotFound ? DosErrorCode::PathNotFound : code;
 }
 
@@ -138,25 +155,32 @@ uint16_t OpenSearch(std::string_view pattern, std::string& directory, std::strin
 void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec& rec) {
     rec.Listing.reset();
     rec.Next = 0;
-    std::string directory, names;
+    files::DrivePath directory;
+    std::string names;
     if (const uint16_t code = OpenSearch(pattern, directory, names)) {
         DosError = static_cast<int16_t>(code);
         return;
     }
+    auto listing = std::make_shared<SearchListing>();
+    listing->Directory = files::OpenBeneath(directory.Root, directory.Relative,
+                                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::vector<drives::DirectoryEntry> entries;
-    if (const int error = drives::ListDirectory(directory, entries)) {
+    const int error =
+        listing->Directory < 0
+            ? errno
+            : drives::ListDirectory(fcntl(listing->Directory, F_DUPFD_CLOEXEC, 0), entries);
+    if (error) {
         DosError = static_cast<int16_t>(error == ENOENT || error == ENOTDIR
                                             ? DosErrorCode::PathNotFound
                                             : files::ErrorFromErrno(error, true));
         return;
     }
-    auto listing = std::make_shared<SearchListing>();
-    listing->Directory = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    listing->Path = directory;
     const std::string form = EntryForm(names);
     for (drives::DirectoryEntry& entry : entries)
         if (Matches(form, EntryForm(entry.DosName)))
             listing->Entries.push_back(std::move(entry));
-    rec.Directory = directory;
+    rec.Directory = directory.Host();
     rec.Pattern = drives::UpperAscii(names);
     rec.SearchAttr = attribute;
     rec.Listing = std::move(listing);

@@ -18,6 +18,11 @@ int RunProgram(ProgramBody body);
 // Runs body on the headless machine, on this thread (tests). Same exit codes as RunProgram.
 int RunHeadless(ProgramBody body);
 
+// SIGINT, SIGTERM and SIGHUP end the program as they would anyway, but first remove the file a
+// test is writing (WatchPartialFile) and say so on stderr. RunProgram does this; a tool that runs
+// the tests on RunHeadless calls it itself. A signal ignored from the start stays ignored.
+void CatchEndingSignals();
+
 // Saves the framebuffer as a PNG. Returns false with a message on stderr when it cannot.
 bool SaveFramebufferPng(const std::string& path);
 

@@ -33,6 +33,10 @@ int RunBody(ProgramBody body);
 // The headless back end with the host's clock and stdin as the keyboard (KORVENA_VIDEO=headless).
 int RunHeadlessReal(ProgramBody body);
 
+// Removes the file a test is writing, if any, saying so on stderr: the program ends now (a signal
+// or the window closed). Safe in a signal handler; after it the file is watched no more.
+void RemovePartialFile();
+
 // SIGUSR1 asks for a picture of the screen: KORVENA_SNAPSHOT, or this file in the current
 // directory.
 constexpr const char *DefaultSnapshotFile = "korvena-snapshot.png";

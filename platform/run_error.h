@@ -45,6 +45,7 @@ struct RunTimeError {
     char Drive = 0;
     std::string HostPath = {};
     const char *Operation = nullptr;
+    std::string Note = {}; // what the program did about it on the way, for the error panel
     // "Runtime error NNN at SSSS:OOOO." (no line end)
     std::string Report() const;
 };

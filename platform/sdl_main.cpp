@@ -35,6 +35,7 @@ int RunProgram(ProgramBody body) {
     PrepareStandardStreams();
     const char *setting = std::getenv("KORVENA_VIDEO");
     std::string_view video = setting ? setting : "";
+    CatchEndingSignals();
     if (video.empty() || video == "sdl")
         return sdl::RunWindow(body);
     if (video == "headless") {

@@ -156,8 +156,10 @@ void SaveShownFrame(const std::string &path) {
     machine::WritePalettePng(path, pixels.data());
 }
 
-// Closing the window ends the program at once; the program thread is not unwound.
+// Closing the window ends the program at once; the program thread is not unwound, so a test file
+// it is writing is removed here.
 [[noreturn]] void CloseNow() {
+    machine::RemovePartialFile();
     if (!machine::SnapshotPath().empty())
         SaveShownFrame(machine::SnapshotPath());
     std::fflush(stdout);
@@ -169,6 +171,7 @@ void SaveShownFrame(const std::string &path) {
 // and can crash it. End at once instead, with Xlib's code.
 [[noreturn]] void DisplayLost() {
     std::fputs("korvena: the connection to the display was lost\n", stderr);
+    machine::RemovePartialFile();
     std::fflush(stdout);
     _exit(1);
 }

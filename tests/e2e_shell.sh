@@ -1,7 +1,8 @@
 #!/bin/bash
 # The program used with the mouse in a real window under Xvfb: the intro cut short by a key, the
 # status line over the hard-disk icon, its door, "Sequental Read" on a temporary C: up to the
-# results door and Space, a right-button drag of the door, the setup door's size, and EXIT.
+# results door and Space, a right-button drag of the door, the setup door's size, and EXIT; then
+# a second run whose window is closed while the test writes its file.
 set -euo pipefail
 source "$(dirname "$0")/e2e/lib.sh"
 
@@ -224,5 +225,54 @@ e2e_wait_exit "$E2E_PID" 20
 e2e_check "exit code with stdout closed" 0 "$E2E_EXIT"
 e2e_check "messages about the record" 1 "$(grep -c "cannot write the run record" \
     "$E2E_LOGS/closed-stdout.log")"
+
+# Closing the window while a test writes its file: the partial file is removed before the program
+# ends, and the terminal is told. The setup door's largest size (1 744 830 464 bytes) keeps the
+# write phase running for far longer than the close takes.
+drive=$(e2e_tmpdir)
+if [ -d "$(dirname "$korvena")/drive_c/tp/3dobjs" ]; then
+    cp -r "$(dirname "$korvena")/drive_c/tp" "$drive/"
+fi
+(cd "$drive" && KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 exec "$korvena") \
+    >"$E2E_LOGS/korvena-closed.log" 2>&1 &
+E2E_PID=$!
+E2E_PIDS+=("$E2E_PID")
+window=$(e2e_wait_window '^Korvena$' 30)
+read -r left top < <(xdotool getwindowgeometry "$window" |
+    sed -n 's/^ *Position: *\([0-9]*\),\([0-9]*\).*/\1 \2/p')
+point 320 240
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+sleep 1
+press x # stays pending after the intro, and the setup door takes it as a key that only redraws
+wait_until "the main screen before the write" 30 \
+    '[ "$(ask at 300 300)" = $DARK_GREY ] && [ "$(ask at 596 40)" = $YELLOW ]'
+point 610 40
+click
+point 610 200
+wait_until "the setup door before the write" 10 '[ "$(ask at 320 300)" = $MAGENTA ]'
+for _ in $(seq 9); do press plus; done
+press space
+press c
+press d
+press Return
+sleep 0.5
+point 170 50
+click
+wait_until "the hard-disk door before the write" 10 \
+    '[ "$(ask at 300 300)" = $LIGHT_GREY ] && [ "$(ask at 500 150)" = $BLUE ]'
+point 100 192
+wait_until "the underline before the write" 10 '[ "$(ask count 65 206 170 206 $MAGENTA)" -gt 90 ]'
+click
+for _ in $(seq 1000); do
+    [ -s "$drive/testfile.tmp" ] && break
+    sleep 0.01
+done
+[ -s "$drive/testfile.tmp" ] || e2e_fail "the write phase did not start"
+e2e_close_window "$window"
+e2e_wait_exit "$E2E_PID" 20
+e2e_check "exit code after closing the window during the write" 0 "$E2E_EXIT"
+[ ! -e "$drive/testfile.tmp" ] || e2e_fail "the partial test file was left after the window closed"
+grep -q "removed its partial file $drive/testfile.tmp" "$E2E_LOGS/korvena-closed.log" ||
+    e2e_fail "no word of the removed partial file"
 
 echo "e2e_shell: all checks passed"

@@ -325,7 +325,7 @@ TEST_P(FailingTest, ShowsThePanelThenTheResultsDoor) {
         ExpectTextAt(ErrorPanelLeft + 20, ErrorPanelTop + 36, out.substr(0, out.find('\r')), Black,
                      SansSerifFont);
         ExpectTextAt(ErrorPanelLeft + 20, ErrorPanelTop + 62, c.Plain, Red, SansSerifFont);
-        ExpectTextAt(ErrorPanelLeft + 20, ErrorPanelTop + 96, "Press any key to continue...", Blue,
+        ExpectTextAt(ErrorPanelLeft + 20, ErrorPanelPromptTop, "Press any key to continue...", Blue,
                      SansSerifFont);
         headless::PushKeys("k ");
     });

@@ -1,12 +1,18 @@
 // Big and odd drives: a test file far larger than its file system (a real tmpfs of a few hundred
-// KB, or one mounted read-only), drive directories that are symlinks, and drive directories that
-// vanish between two tests.
+// KB, or one mounted read-only), a program ended by a signal while a test writes, drive
+// directories that are symlinks, drive directories that vanish between two tests, and something
+// other than a plain file where a test writes.
 #include "test_faults_support.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 
 #include "shell/setup_door.h"
 
@@ -108,20 +114,49 @@ INSTANTIATE_TEST_SUITE_P(
                  "Disk is write-protected"}),
     [](const ::testing::TestParamInfo<FullCase> &info) { return info.param.Name; });
 
-TEST_F(SmallFileSystem, DiskFullLeavesOtherFilesWholeAndTheTestFileInPlace) {
+// After "Disk full" the test removes the file it could not finish and the disk has its room back;
+// a file whose write was finished stays, and so do the files that were there before.
+struct PartialCase {
+    const char *Name;
+    const char *Device;
+    char Letter;
+    int SizeKb;
+    const char *Removed; // the file the disk could not hold
+    const char *Kept;    // a test file written to its end, or null
+};
+
+class DiskFull : public SmallFileSystem, public ::testing::WithParamInterface<PartialCase> {};
+
+TEST_P(DiskFull, RemovesThePartialFileAndLeavesTheRest) {
+    const PartialCase &c = GetParam();
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to mount a tmpfs of a few hundred KB";
-    if (!MountSmall('c', 300, false))
+    if (!MountSmall(c.Letter, c.SizeKb, false))
         GTEST_SKIP() << reason;
-    std::ofstream(fs::path(mountPoint) / "OTHER.DAT") << std::string(20000, 'o');
+    const fs::path drive(mountPoint);
+    std::ofstream(drive / "OTHER.DAT") << std::string(20000, 'o');
     App.HddBlocks = 65535;
-    const RunRecord record = Run("seq", "HDD");
-    ExpectPanel(record, 101, "Disk full");
-    EXPECT_EQ(fs::file_size(fs::path(mountPoint) / "OTHER.DAT"), 20000u);
-    // What fitted stays as the test file; it is never deleted.
-    EXPECT_GT(fs::file_size(fs::path(mountPoint) / "testfile.tmp"), 0u);
-    EXPECT_LE(fs::file_size(fs::path(mountPoint) / "testfile.tmp"), 300u * 1024);
+    const RunRecord record = Run("seq", c.Device);
+    ExpectPanel(record, 101, "Disk full",
+                std::string("The partial file ") + c.Letter + ":\\" + c.Removed + " was removed.");
+    EXPECT_FALSE(fs::exists(drive / c.Removed));
+    EXPECT_EQ(fs::file_size(drive / "OTHER.DAT"), 20000u);
+    auto pages = [](uintmax_t bytes) { return (bytes + 4095) / 4096 * 4096; };
+    uintmax_t kept = pages(20000);
+    if (c.Kept) {
+        EXPECT_EQ(fs::file_size(drive / c.Kept), 131073u);
+        kept += pages(131073);
+    }
+    // The room is back: all of it but the files that stay, within a page.
+    EXPECT_GE(fs::space(drive).available + kept + 4096, uintmax_t(c.SizeKb) * 1024);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tmpfs, DiskFull,
+    ::testing::Values(PartialCase{"HardDisk", "HDD", 'c', 300, "testfile.tmp", nullptr},
+                      // 20 000 bytes beside 131 073 of test file fit, the 16 384 of tesst.tmp after them do not.
+                      PartialCase{"FloppySecondFile", "FDD", 'a', 160, "tesst.tmp", "testfile.tmp"}),
+    [](const ::testing::TestParamInfo<PartialCase> &info) { return info.param.Name; });
 
 // --- Drive directories that are symlinks ---
 
@@ -158,6 +193,74 @@ INSTANTIATE_TEST_SUITE_P(
                                Slot(1) | Slot(2) | Slot(3) | Slot(4)},
                       LinkCase{"CdRom", "full", "CD", 'd', Slot(1) | Slot(2) | Slot(3) | Slot(4)}),
     [](const ::testing::TestParamInfo<LinkCase> &info) { return info.param.Name; });
+
+// --- A program ended by a signal ---
+
+struct SignalCase {
+    const char *Name;
+    const char *Test;
+    int Signal;
+    bool DuringWrite; // else after the test has finished
+};
+
+class EndingSignal : public FaultFixture, public ::testing::WithParamInterface<SignalCase> {};
+
+// In a child process: a hard-disk test writes 65 535 blocks, and the signal comes once the first
+// of them reached the file (or once the test is done). The program must end by the signal as
+// before, and leave no partial file behind.
+TEST_P(EndingSignal, RemovesOnlyAPartialTestFile) {
+    const SignalCase &c = GetParam();
+    const fs::path testFile = root / "c" / "testfile.tmp";
+    const fs::path errors = root / "stderr.txt";
+    App.HddBlocks = c.DuringWrite ? 65535 : 3;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int log = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(log, STDERR_FILENO);
+        dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO); // the run record
+        std::signal(c.Signal, SIG_DFL); // as in a terminal's foreground program
+        CatchEndingSignals();
+        if (c.DuringWrite) {
+            std::thread([&] {
+                std::error_code error;
+                while (fs::file_size(testFile, error) == 0 || error)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                kill(getpid(), c.Signal);
+            }).detach();
+        }
+        headless::PushKey(' '); // for the results door
+        try {
+            RunTest(c.Test, "HDD");
+        } catch (...) {
+            _exit(2);
+        }
+        kill(getpid(), c.Signal);
+        _exit(3); // not reached: the signal ends the program
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.Signal) << "status " << status;
+    std::ifstream log(errors);
+    const std::string said(std::istreambuf_iterator<char>(log), {});
+    if (c.DuringWrite) {
+        EXPECT_FALSE(fs::exists(testFile));
+        EXPECT_EQ(said, "korvena: ended while a test was writing; removed its partial file " +
+                            testFile.string() + "\n");
+    } else {
+        EXPECT_TRUE(fs::exists(testFile)) << "a finished test's file stays";
+        EXPECT_EQ(said, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingSignal,
+    ::testing::Values(SignalCase{"InterruptDuringSequentialWrite", "seq", SIGINT, true},
+                      SignalCase{"TerminateDuringRandomWrite", "ran", SIGTERM, true},
+                      SignalCase{"HangUpDuringSequentialWrite", "seq", SIGHUP, true},
+                      SignalCase{"TerminateAfterTheTest", "seq", SIGTERM, false}),
+    [](const ::testing::TestParamInfo<SignalCase> &info) { return info.param.Name; });
 
 // --- A drive directory that goes away between two tests ---
 
@@ -209,39 +312,83 @@ INSTANTIATE_TEST_SUITE_P(Gone, VanishingDrive,
 
 // --- Something else where the test file goes ---
 
+// What lies where a test writes its file; the links lead to outside/, beside the drives.
+enum class Entry { Directory, Fifo, LinkOut, DanglingLinkOut, HardLinkOut };
+
 struct OddCase {
     const char *Name;
     const char *Test;
     const char *Device;
     char Letter;
-    bool Fifo; // else a directory
+    const char *FileName;
+    Entry Kind;
+    uint8_t Written; // slots measured before the refused file
 };
 
-class OddTestFile : public FaultFixture, public ::testing::WithParamInterface<OddCase> {};
+class OddTestFile : public FaultFixture, public ::testing::WithParamInterface<OddCase> {
+protected:
+    static std::string Contents(const fs::path &path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
 
 TEST_P(OddTestFile, IsRefusedAndLeftAsItWas) {
     const OddCase &c = GetParam();
-    const fs::path place = root / std::string(1, c.Letter) / "testfile.tmp";
-    if (c.Fifo)
-        ASSERT_EQ(mkfifo(place.c_str(), 0644), 0);
-    else
+    const fs::path place = root / std::string(1, c.Letter) / c.FileName;
+    const fs::path outside = root / "outside";
+    fs::create_directory(outside);
+    const fs::path victim = outside / "victim";
+    std::ofstream(victim) << "PRECIOUS";
+    switch (c.Kind) {
+    case Entry::Directory:
         fs::create_directory(place);
+        break;
+    case Entry::Fifo:
+        ASSERT_EQ(mkfifo(place.c_str(), 0644), 0);
+        break;
+    case Entry::LinkOut:
+        fs::create_symlink(victim, place);
+        break;
+    case Entry::DanglingLinkOut:
+        fs::create_symlink(outside / "created", place);
+        break;
+    case Entry::HardLinkOut:
+        fs::create_hard_link(victim, place);
+        break;
+    }
+    const fs::file_status before = fs::symlink_status(place);
     const RunRecord record = Run(c.Test, c.Device);
     EXPECT_TRUE(record.Returned);
     EXPECT_TRUE(record.ResultsDoor);
     ExpectPanel(record, 5, "Access denied");
-    ExpectSlots(NoSlot);
-    EXPECT_EQ(fs::is_fifo(place), c.Fifo);
-    EXPECT_EQ(fs::is_directory(place), !c.Fifo);
+    ExpectSlots(c.Written);
+    EXPECT_EQ(fs::symlink_status(place).type(), before.type());
+    EXPECT_EQ(Contents(victim), "PRECIOUS");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1)
+        << "nothing was created outside the drive";
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, OddTestFile,
-                         ::testing::Values(OddCase{"FloppyDirectory", "seq", "FDD", 'a', false},
-                                           OddCase{"FloppyFifo", "ran", "FDD", 'a', true},
-                                           OddCase{"HddDirectory", "full", "HDD", 'c', false},
-                                           OddCase{"HddFifo", "seq", "HDD", 'c', true}),
-                         [](const ::testing::TestParamInfo<OddCase> &info) {
-                             return info.param.Name;
-                         });
+constexpr uint8_t FloppyWrite = Slot(3); // the floppy's write figure comes before tesst.tmp
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, OddTestFile,
+    ::testing::Values(
+        OddCase{"FloppyDirectory", "seq", "FDD", 'a', "testfile.tmp", Entry::Directory, NoSlot},
+        OddCase{"FloppyFifo", "ran", "FDD", 'a', "testfile.tmp", Entry::Fifo, NoSlot},
+        OddCase{"HddDirectory", "full", "HDD", 'c', "testfile.tmp", Entry::Directory, NoSlot},
+        OddCase{"HddFifo", "seq", "HDD", 'c', "testfile.tmp", Entry::Fifo, NoSlot},
+        OddCase{"HddLinkOut", "seq", "HDD", 'c', "testfile.tmp", Entry::LinkOut, NoSlot},
+        OddCase{"HddDanglingLinkOut", "ran", "HDD", 'c', "testfile.tmp", Entry::DanglingLinkOut,
+                NoSlot},
+        OddCase{"HddHardLinkOut", "full", "HDD", 'c', "testfile.tmp", Entry::HardLinkOut, NoSlot},
+        OddCase{"FloppyLinkOut", "ran", "FDD", 'a', "testfile.tmp", Entry::LinkOut, NoSlot},
+        OddCase{"FloppySecondFileLinkOut", "seq", "FDD", 'a', "tesst.tmp", Entry::LinkOut,
+                FloppyWrite},
+        OddCase{"FloppySecondFileDangling", "seq", "FDD", 'a', "tesst.tmp",
+                Entry::DanglingLinkOut, FloppyWrite},
+        OddCase{"FloppySecondFileHardLink", "seq", "FDD", 'a', "tesst.tmp", Entry::HardLinkOut,
+                FloppyWrite}),
+    [](const ::testing::TestParamInfo<OddCase> &info) { return info.param.Name; });
 
 } // namespace

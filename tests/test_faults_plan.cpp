@@ -204,7 +204,8 @@ TEST_F(PlannedFault, ShortWriteInEachWritingTestIsDiskFull) {
 }
 
 // The largest file HddBlocks can name, 65 535 blocks (4.29 GB), on a device that fills after four
-// blocks; the real file system of this case is in the drives suite, for root.
+// blocks: the test removes what it wrote. The real file system of this case is in the drives
+// suite, for root.
 TEST_F(PlannedFault, LargestTestFileOnAFullDeviceIsDiskFull) {
     App.HddBlocks = 65535;
     PlanFileFault(FileOperation::Write, 5, ENOSPC);
@@ -212,10 +213,10 @@ TEST_F(PlannedFault, LargestTestFileOnAFullDeviceIsDiskFull) {
     const RunRecord record = Run("full", "HDD");
     EXPECT_TRUE(record.Returned);
     EXPECT_TRUE(record.ResultsDoor);
-    ExpectPanel(record, 101, "Disk full");
+    ExpectPanel(record, 101, "Disk full", "The partial file c:\\testfile.tmp was removed.");
     ExpectSlots(NoSlot);
     EXPECT_EQ(HeapUsed(), heapBefore);
-    EXPECT_EQ(fs::file_size(root / "c" / "testfile.tmp"), 4u * 65535);
+    EXPECT_FALSE(fs::exists(root / "c" / "testfile.tmp")) << "the four blocks are given back";
 }
 
 } // namespace

@@ -234,8 +234,10 @@ protected:
         return record;
     }
 
-    // The panel showed the report with its number and the plain line; stdout got the report.
-    static void ExpectPanel(const RunRecord &record, uint16_t code, const std::string &plain) {
+    // The panel showed the report with its number, the plain line and the note if one is given;
+    // stdout got the report.
+    static void ExpectPanel(const RunRecord &record, uint16_t code, const std::string &plain,
+                            const std::string &note = "") {
         ASSERT_TRUE(record.PanelSeen) << "no error panel; stdout: " << record.Stdout;
         char number[8];
         std::snprintf(number, sizeof number, "%03u", unsigned(code));
@@ -250,6 +252,10 @@ protected:
             << "the panel does not show '" << line << "'";
         EXPECT_TRUE(ShowsText(record.Panel, left, top, right, bottom, plain, Red, SansSerifFont))
             << "the panel does not show '" << plain << "'";
+        if (!note.empty()) {
+            EXPECT_TRUE(ShowsText(record.Panel, left, top, right, bottom, note, Black, DefaultFont))
+                << "the panel does not show '" << note << "'";
+        }
         EXPECT_EQ(record.Panel[ErrorPanelTop * ScreenWidth + ErrorPanelLeft + 100], Blue);
         EXPECT_EQ(record.Panel[(ErrorPanelBottom - 3) * ScreenWidth + ErrorPanelLeft + 3],
                   LightGray);

@@ -1,5 +1,6 @@
 // Files with record sizes: positions and counts, the DOS error of each real failure, the fault
-// plan, and the page cache left empty after Close and Reset.
+// plan, opens that stay inside their drive whatever links it holds, and the page cache left
+// empty after Close and Reset.
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include "platform/dos.h"
 #include "platform/fault_plan.h"
 #include "platform/files.h"
+#include "platform/files_host.h"
 #include "platform/run_error.h"
 #include "run_error_test_support.h"
 
@@ -358,6 +360,127 @@ TEST_F(FileErrors, WriteFailingPartWayIsShortOnlyWhenTheDeviceIsFull) {
         EXPECT_EQ(fs::file_size(root + "/partway.dat"), 30u);
     }
 }
+
+// --- Links: a drive's files are opened beneath its directory ---
+
+// Drive C: is drive/ beside outside/, which holds a file that no open through the drive may
+// change. The parameter: the kernel resolves (openat2), or the path is walked name by name.
+class LinkFiles : public DriveFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        DriveFixture::SetUp();
+        previousResolution = files::UseKernelResolution(GetParam());
+        drive = root + "/drive";
+        outside = root + "/outside";
+        fs::create_directories(drive + "/sub");
+        fs::create_directories(outside);
+        std::ofstream(drive + "/sub/data.txt") << "INSIDE";
+        std::ofstream(outside + "/victim") << "PRECIOUS";
+        fs::create_symlink("sub/data.txt", drive + "/in.lnk");
+        fs::create_symlink(drive + "/sub/data.txt", drive + "/abs.lnk");
+        fs::create_symlink(outside + "/victim", drive + "/out.lnk");
+        fs::create_symlink("../outside/victim", drive + "/up.lnk");
+        fs::create_symlink(outside + "/created", drive + "/dangout.lnk");
+        fs::create_symlink("sub/missing.txt", drive + "/dangin.lnk");
+        fs::create_symlink("loop2.lnk", drive + "/loop1.lnk");
+        fs::create_symlink("loop1.lnk", drive + "/loop2.lnk");
+        fs::create_hard_link(outside + "/victim", drive + "/hard.txt");
+        fs::create_directory_symlink("sub", drive + "/subdir");
+        fs::create_directory_symlink(outside, drive + "/outdir");
+        fs::create_directory_symlink(drive, root + "/drivelink");
+        SetDrive('c', drive);
+    }
+    void TearDown() override {
+        files::UseKernelResolution(previousResolution);
+        DriveFixture::TearDown();
+    }
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool previousResolution = true;
+    std::string drive, outside;
+};
+
+struct LinkCase {
+    const char* What;
+    bool ThroughDriveLink; // C: names drivelink, a link to the drive's directory
+    const char* ReadPath;
+    uint16_t ResetCode;   // 0: Reset opens it and reads Reads
+    const char* Reads;
+    bool Found;           // FindFirst of ReadPath finds it
+    const char* WritePath;
+    uint16_t RewriteCode; // 0: Rewrite creates Created (below drive/)
+    const char* Created;
+};
+
+TEST_P(LinkFiles, OpensStayInsideTheDriveAndWritesNeverGoThroughALink) {
+    using namespace DosErrorCode;
+    const LinkCase cases[] = {
+        {"relative link inside", false, "c:\\in.lnk", 0, "INSIDE", true, "c:\\in.lnk",
+         AccessDenied, nullptr},
+        {"absolute link inside", false, "c:\\abs.lnk", 0, "INSIDE", true, "c:\\abs.lnk",
+         AccessDenied, nullptr},
+        {"link out", false, "c:\\out.lnk", AccessDenied, nullptr, false, "c:\\out.lnk",
+         AccessDenied, nullptr},
+        {"relative link climbing out", false, "c:\\up.lnk", AccessDenied, nullptr, false,
+         "c:\\up.lnk", AccessDenied, nullptr},
+        {"dangling link out", false, "c:\\dangout.lnk", AccessDenied, nullptr, false,
+         "c:\\dangout.lnk", AccessDenied, nullptr},
+        {"dangling link inside", false, "c:\\dangin.lnk", FileNotFound, nullptr, false,
+         "c:\\dangin.lnk", AccessDenied, nullptr},
+        {"links in a loop", false, "c:\\loop1.lnk", PathNotFound, nullptr, false, "c:\\loop1.lnk",
+         AccessDenied, nullptr},
+        {"hard link to a file outside", false, "c:\\hard.txt", 0, "PRECIOUS", true,
+         "c:\\hard.txt", AccessDenied, nullptr},
+        {"directory link inside", false, "c:\\subdir\\data.txt", 0, "INSIDE", true,
+         "c:\\subdir\\new.txt", 0, "sub/new.txt"},
+        {"directory link out", false, "c:\\outdir\\victim", AccessDenied, nullptr, false,
+         "c:\\outdir\\new.txt", AccessDenied, nullptr},
+        {"drive directory that is a link", true, "c:\\sub\\data.txt", 0, "INSIDE", true,
+         "c:\\fresh.txt", 0, "fresh.txt"},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetDrive('c', c.ThroughDriveLink ? root + "/drivelink" : drive);
+        File reader;
+        Assign(reader, c.ReadPath);
+        EXPECT_EQ(ErrorOf([&] { Reset(reader, 1); }), c.ResetCode);
+        if (c.ResetCode == 0 && reader.Handle >= 0) {
+            char text[16] = {};
+            uint16_t result = 0;
+            BlockRead(reader, text, sizeof text, result);
+            EXPECT_EQ(std::string(text, result), c.Reads);
+            Close(reader);
+        }
+        SearchRec rec;
+        FindFirst(c.ReadPath, Archive, rec);
+        EXPECT_EQ(DosError == 0, c.Found) << "DosError " << DosError;
+
+        File writer;
+        Assign(writer, c.WritePath);
+        EXPECT_EQ(ErrorOf([&] { Rewrite(writer, 1); }), c.RewriteCode);
+        if (writer.Handle >= 0)
+            Close(writer);
+        if (c.Created) {
+            EXPECT_TRUE(fs::is_regular_file(drive + "/" + c.Created));
+            fs::remove(drive + "/" + c.Created);
+        }
+        // Nothing the open could reach changed: the files behind the links, the links, outside/.
+        EXPECT_EQ(Contents(outside + "/victim"), "PRECIOUS");
+        EXPECT_EQ(Contents(drive + "/sub/data.txt"), "INSIDE");
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+        EXPECT_FALSE(fs::exists(drive + "/sub/missing.txt"));
+        for (const char* link : {"in.lnk", "abs.lnk", "out.lnk", "up.lnk", "dangout.lnk",
+                                 "dangin.lnk", "subdir", "outdir"})
+            EXPECT_TRUE(fs::is_symlink(drive + "/" + link)) << link;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolution, LinkFiles, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Kernel" : "NameByName";
+                         });
 
 // Honest figures: after Close of a written file and after Reset, none of the file's pages are
 // left in the page cache.

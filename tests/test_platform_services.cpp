@@ -112,7 +112,7 @@ TEST(ErrorLines, DosNumbersAsPlainText) {
     EXPECT_EQ(DosErrorText(152, 'a'), "Drive A: is not ready");
     EXPECT_EQ(DosErrorText(152, 'E'), "Drive E: is not ready");
     EXPECT_EQ(DosErrorText(152), "The drive is not ready");
-    const RunTimeError error{2, 0x1A2B, 0x00C3};
+    const RunTimeError error{2, 0x1A2B, 0x00C3, {}};
     EXPECT_EQ(error.Report(), "Runtime error 002 at 1A2B:00C3.");
 }
 

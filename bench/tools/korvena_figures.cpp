@@ -63,5 +63,6 @@ int main(int argc, char **argv) {
         blocks = static_cast<uint16_t>(value);
     }
     headless::UseRealClock();
+    CatchEndingSignals();
     return RunHeadless(Figures);
 }
