@@ -103,6 +103,16 @@ press() {
     sleep 0.1
 }
 
+# A later start's window, with the pointer over it and the focus in it, once the intro runs.
+take_window() {
+    window=$(e2e_wait_window '^Korvena$' 30)
+    read -r left top < <(xdotool getwindowgeometry "$window" |
+        sed -n 's/^ *Position: *\([0-9]*\),\([0-9]*\).*/\1 \2/p')
+    point 320 240
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    sleep 1
+}
+
 # Keys reach the window once the pointer is over it and it has the focus.
 point 320 240
 xdotool windowfocus --sync "$window" 2>/dev/null || true
@@ -199,12 +209,7 @@ still_running() {
     e2e_wait_exit "$E2E_PID"
     e2e_fail "the program ended with $E2E_EXIT while its record line was written"
 }
-window=$(e2e_wait_window '^Korvena$' 30)
-read -r left top < <(xdotool getwindowgeometry "$window" |
-    sed -n 's/^ *Position: *\([0-9]*\),\([0-9]*\).*/\1 \2/p')
-point 320 240
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-sleep 1
+take_window
 press space
 wait_until "the main screen with stdout closed" 30 '[ "$(ask at 596 40)" = $YELLOW ]'
 for run in 1 2; do
@@ -237,12 +242,7 @@ fi
     >"$E2E_LOGS/korvena-closed.log" 2>&1 &
 E2E_PID=$!
 E2E_PIDS+=("$E2E_PID")
-window=$(e2e_wait_window '^Korvena$' 30)
-read -r left top < <(xdotool getwindowgeometry "$window" |
-    sed -n 's/^ *Position: *\([0-9]*\),\([0-9]*\).*/\1 \2/p')
-point 320 240
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-sleep 1
+take_window
 press x # stays pending after the intro, and the setup door takes it as a key that only redraws
 wait_until "the main screen before the write" 30 \
     '[ "$(ask at 300 300)" = $DARK_GREY ] && [ "$(ask at 596 40)" = $YELLOW ]'
