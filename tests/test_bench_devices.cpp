@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench_test_support.h"
-#include "bench/cd_test.h"
-#include "bench/floppy_test.h"
-#include "bench/hdd_test.h"
+#include "bench/cd_rom.h"
+#include "bench/floppy.h"
+#include "bench/hard_disk.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/dos.h"

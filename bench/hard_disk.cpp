@@ -1,5 +1,5 @@
 // The hard-disk tests: the write phase, the two block-read phases and the random reads.
-#include "bench/hdd_test.h"
+#include "bench/hard_disk.h"
 
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"

@@ -1,9 +1,9 @@
 // The CD-ROM tests: the search for a large file, the block reads and the random reads.
-#include "bench/cd_test.h"
+#include "bench/cd_rom.h"
 
 #include <string>
 
-#include "bench/hdd_test.h"
+#include "bench/hard_disk.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/dos.h"

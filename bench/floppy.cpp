@@ -1,5 +1,5 @@
 // The floppy tests: file written from byte 1, read in 4-byte records, timed on the stopwatch.
-#include "bench/floppy_test.h"
+#include "bench/floppy.h"
 
 #include <cstdint>
 
