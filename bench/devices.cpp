@@ -1,4 +1,4 @@
-// The devices' row labels and drive letters.
+// The devices' row labels, drive letters and the door's points.
 #include "bench/devices.h"
 
 #include "shell/app_state.h"
@@ -34,3 +34,6 @@ char DeviceDrive(std::string_view device) {
         return App.CdLetter;
     return 0;
 }
+
+int16_t DoorX(int16_t offset) { return int16_t(App.DoorRect.X + offset); }
+int16_t DoorY(int16_t offset) { return int16_t(App.DoorRect.Y + offset); }

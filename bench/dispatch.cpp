@@ -2,11 +2,11 @@
 // on a panel and the program goes on to the results door. The slots hold one device's figures.
 #include "bench/dispatch.h"
 
-#include "bench/cd_test.h"
+#include "bench/cd_rom.h"
 #include "bench/devices.h"
 #include "bench/error_panel.h"
-#include "bench/floppy_test.h"
-#include "bench/hdd_test.h"
+#include "bench/floppy.h"
+#include "bench/hard_disk.h"
 #include "bench/run_record.h"
 #include "shell/app_state.h"
 

@@ -4,15 +4,7 @@
 #include "platform/dos.h"
 #include "platform/host_clock.h"
 
-ClockReading StartClock;
-ClockReading StopClock;
-Real StartSeconds;
-Real StopSeconds;
-Real LastElapsed;
-
-namespace {
-uint64_t StartNanoseconds = 0;
-}
+StopwatchState Stopwatch;
 
 long double SecondsOf(const ClockReading &reading) {
     // 32-bit: the largest value, 86 399, does not fit 16 bits.
@@ -22,29 +14,31 @@ long double SecondsOf(const ClockReading &reading) {
 }
 
 void StartStopwatch() {
-    GetTime(StartClock.Hour, StartClock.Minute, StartClock.Second, StartClock.Hundredths);
+    ClockReading &start = Stopwatch.StartClock;
+    GetTime(start.Hour, start.Minute, start.Second, start.Hundredths);
     // After the time of day: what that reading costs lies outside the phase.
-    StartNanoseconds = MonotonicNanoseconds();
+    Stopwatch.StartNanoseconds = MonotonicNanoseconds();
 }
 
 Real ReadStopwatch() {
-    GetTime(StopClock.Hour, StopClock.Minute, StopClock.Second, StopClock.Hundredths);
+    ClockReading &stop = Stopwatch.StopClock;
+    GetTime(stop.Hour, stop.Minute, stop.Second, stop.Hundredths);
     const uint64_t stopNanoseconds = MonotonicNanoseconds();
-    StopSeconds = SecondsOf(StopClock);
-    StartSeconds = SecondsOf(StartClock);
+    Stopwatch.StopSeconds = SecondsOf(stop);
+    Stopwatch.StartSeconds = SecondsOf(Stopwatch.StartClock);
     long double elapsed;
     if (StopwatchOnTimeOfDay()) {
-        elapsed = StopSeconds - StartSeconds;
+        elapsed = Stopwatch.StopSeconds - Stopwatch.StartSeconds;
         if (elapsed < 0)
             elapsed += SecondsPerDay; // the time of day started again at midnight
         if (elapsed == 0)
             elapsed = TimeOfDayStep(); // faster than the clock can tell: at most one step
     } else {
-        const uint64_t nanoseconds = stopNanoseconds - StartNanoseconds;
+        const uint64_t nanoseconds = stopNanoseconds - Stopwatch.StartNanoseconds;
         elapsed = (nanoseconds > 0 ? nanoseconds : MonotonicResolution()) / 1e9L;
     }
     // The 6-byte real's 40 bits keep a nanosecond in phases up to about 1 000 s, and a figure's
     // relative error stays below 1e-12 beyond that.
-    LastElapsed = elapsed;
-    return LastElapsed;
+    Stopwatch.LastElapsed = elapsed;
+    return Stopwatch.LastElapsed;
 }

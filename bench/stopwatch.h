@@ -11,11 +11,16 @@ struct ClockReading {
     uint16_t Hour = 0, Minute = 0, Second = 0, Hundredths = 0;
 };
 
-extern ClockReading StartClock; // taken at the last start
-extern ClockReading StopClock;  // taken at the last reading
-extern Real StartSeconds;       // seconds since midnight of StartClock, at the last reading
-extern Real StopSeconds;        // seconds since midnight of StopClock
-extern Real LastElapsed;        // the last reading's time, in seconds
+// What the stopwatch keeps between its start and its readings.
+struct StopwatchState {
+    ClockReading StartClock;       // taken at the last start
+    ClockReading StopClock;        // taken at the last reading
+    Real StartSeconds;             // seconds since midnight of StartClock, at the last reading
+    Real StopSeconds;              // seconds since midnight of StopClock
+    Real LastElapsed;              // the last reading's time, in seconds
+    uint64_t StartNanoseconds = 0; // the monotonic clock at the last start
+};
+extern StopwatchState Stopwatch;
 
 constexpr long double SecondsPerDay = 86400.0L;
 

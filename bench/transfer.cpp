@@ -1,7 +1,8 @@
 // The disk tests' shared pieces: transfer block, file guard, the partial file after a full disk,
-// full writes, random records.
+// full writes, block reads, random reads.
 #include "bench/transfer.h"
 
+#include "bench/stopwatch.h"
 #include "platform/dos.h"
 #include "platform/run_error.h"
 #include "shell/app_state.h"
@@ -50,6 +51,37 @@ void WriteAll(File &file, const void *buffer, uint16_t count, Where where) {
         RaiseFileError(DosErrorCode::DiskWriteError, file, "write", where);
 }
 
+uint32_t ReadBlocks(std::string_view path, uint16_t blockSize, uint16_t count) {
+    TransferBlock block;
+    File file;
+    OpenFileGuard guard(file);
+    Assign(file, path);
+    Reset(file, 1);
+    Seek(file, 1);
+    uint32_t delivered = 0;
+    StartStopwatch();
+    for (uint16_t i = 0; i < count; ++i) {
+        uint16_t result = 0;
+        BlockRead(file, App.IoBuffer, blockSize, result);
+        delivered += result;
+    }
+    ReadStopwatch();
+    block.Release();
+    Close(file);
+    return delivered;
+}
+
+uint32_t ReadPhaseBytes(uint32_t nominal, uint32_t delivered) {
+    return delivered + 1 >= nominal ? nominal : delivered;
+}
+
+int64_t ReadFigure(uint32_t phaseBytes, uint32_t requested, uint32_t delivered,
+                   long double seconds) {
+    const uint32_t bytes =
+        ReadPhaseBytes(requested, delivered) == requested ? phaseBytes : delivered;
+    return bytes == 0 ? 0 : Trunc64(bytes / seconds);
+}
+
 int32_t DrawRecord(int32_t range) {
     return range > 0 ? static_cast<int32_t>(Random(static_cast<uint32_t>(range))) : 0;
 }
@@ -60,4 +92,23 @@ void ReadRandomRecords(File &file, int32_t range) {
         Seek(file, DrawRecord(range));
         Read(file, a, b, c, d);
     }
+}
+
+int64_t RandomReadTest(std::string_view path, int32_t margin) {
+    Randomize();
+    TransferBlock block;
+    File file;
+    OpenFileGuard guard(file);
+    Assign(file, path);
+    Reset(file, 4);
+    const int32_t records = FileSize(file);
+    // An empty file has no 16 bytes to read anywhere: nothing is measured.
+    const bool readable = records >= 4;
+    StartStopwatch();
+    if (readable)
+        ReadRandomRecords(file, records - margin);
+    Close(file);
+    const Real t = ReadStopwatch();
+    block.Release();
+    return readable ? Round64(RandomBytes / t) : 0;
 }

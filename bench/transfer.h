@@ -1,6 +1,6 @@
 // What every disk test shares: its own transfer block, a file closed however the test ends, a
-// write phase that leaves no partial file, writes that must move every byte, and random record
-// numbers over a range that may be empty.
+// write phase that leaves no partial file, writes that must move every byte, the timed block reads
+// and their figure, and the random reads over a range that may be empty.
 #pragma once
 
 #include <cstdint>
@@ -73,8 +73,29 @@ void WriteAll(File &file, const void *buffer, uint16_t count, Where where = Wher
 // small for the test's margin), without drawing.
 int32_t DrawRecord(int32_t range);
 
+// Reads count blocks of blockSize bytes of the file at path from byte 1 on, in the test's own
+// block; only the reads are timed: the time stays in Stopwatch.LastElapsed. Returns the bytes the
+// reads delivered.
+uint32_t ReadBlocks(std::string_view path, uint16_t blockSize, uint16_t count);
+
+// The bytes a read phase's figure divides: the nominal count when all but the byte skipped at the
+// start arrived, otherwise what the reads delivered (a file shorter than the phase).
+uint32_t ReadPhaseBytes(uint32_t nominal, uint32_t delivered);
+
+// A read phase's figure, Trunc(bytes / seconds): bytes is phaseBytes when the reads delivered what
+// they requested (as ReadPhaseBytes counts it), otherwise what they delivered; a phase that
+// delivered nothing was not measured and gives 0.
+int64_t ReadFigure(uint32_t phaseBytes, uint32_t requested, uint32_t delivered,
+                   long double seconds);
+
 // 1024 passes of a seek to a random record in 0 to range - 1 and a read of four 4-byte records.
 void ReadRandomRecords(File &file, int32_t range);
 
 constexpr uint16_t RandomPasses = 1024;
 constexpr int32_t RandomBytes = RandomPasses * 16;
+
+// The random test on the file at path, in the test's own block: ReadRandomRecords over its size in
+// 4-byte records less margin, timed from the first seek to the close (Stopwatch.LastElapsed). The
+// generator is seeded first. Returns Round(16 384 / time), or 0 for a file with no 16 bytes to
+// read (nothing is measured).
+int64_t RandomReadTest(std::string_view path, int32_t margin);

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench_test_support.h"
-#include "bench/cd_test.h"
-#include "bench/floppy_test.h"
-#include "bench/hdd_test.h"
+#include "bench/cd_rom.h"
+#include "bench/floppy.h"
+#include "bench/hard_disk.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/dos.h"
@@ -531,36 +531,55 @@ struct ShrinkCase {
     const char *Name;
     uintmax_t ShrunkTo;
     int32_t Sequential; // Trunc(bytes delivered / 4.5)
+    int32_t Random;     // Round(16 384 / 2.25), or 0 with no 16 bytes left to read
 };
 
-class CdFileShrinks : public DeviceTest, public ::testing::WithParamInterface<ShrinkCase> {};
+class CdFileShrinks : public DeviceTest, public ::testing::WithParamInterface<ShrinkCase> {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        file = cd / "disc.img";
+        MakeFile(file, 10000000); // blocks of 10 000 bytes from byte 1
+        headless::SetPollHook([this] {
+            // The search has drawn its "Found file" line: the reads come next.
+            if (shrunk || InkBox(White, 0, App.DoorRect.Y + 66, 639, App.DoorRect.Y + 80).Empty())
+                return;
+            fs::resize_file(file, GetParam().ShrunkTo);
+            shrunk = true;
+        });
+    }
+    void TearDown() override {
+        headless::SetPollHook(nullptr);
+        DeviceTest::TearDown();
+    }
+
+    fs::path file;
+    bool shrunk = false;
+};
 
 // The file loses its end once the test has opened it: the reads past the new end deliver
 // nothing, and the figure counts only what they delivered.
 TEST_P(CdFileShrinks, FigureCountsTheBytesDelivered) {
-    const fs::path file = cd / "disc.img";
-    MakeFile(file, 10000000); // blocks of 10 000 bytes from byte 1
-    bool shrunk = false;
-    headless::SetPollHook([&] {
-        // The search has drawn its "Found file" line: the reads come next.
-        if (shrunk || InkBox(White, 0, App.DoorRect.Y + 66, 639, App.DoorRect.Y + 80).Empty())
-            return;
-        fs::resize_file(file, GetParam().ShrunkTo);
-        shrunk = true;
-    });
     CdSequentialTest();
-    headless::SetPollHook(nullptr);
     ASSERT_TRUE(shrunk);
     EXPECT_EQ(App.SeqResults[1], GetParam().Sequential);
     EXPECT_EQ(App.SeqResults[2], 0);
     EXPECT_EQ(App.SeqResults[3], 0);
 }
 
+// The file shrinks once found, before the random test opens it: the reads stay inside what is
+// left, and a file with nothing left is not measured, as the hard-disk test's empty file.
+TEST_P(CdFileShrinks, RandomFigureReadsWhatIsLeft) {
+    CdRandomTest();
+    ASSERT_TRUE(shrunk);
+    EXPECT_EQ(App.RandResult, GetParam().Random);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, CdFileShrinks,
                          // 370 whole blocks from byte 1; the other 630 reads deliver 0 bytes.
-                         ::testing::Values(ShrinkCase{"To370Blocks", 3700001, 822222},
+                         ::testing::Values(ShrinkCase{"To370Blocks", 3700001, 822222, 7282},
                                            // Nothing delivered: nothing measured.
-                                           ShrinkCase{"ToNothing", 0, 0}),
+                                           ShrinkCase{"ToNothing", 0, 0, 0}),
                          [](const ::testing::TestParamInfo<ShrinkCase> &info) {
                              return info.param.Name;
                          });

@@ -46,9 +46,9 @@ protected:
         const Real elapsed = ReadStopwatch();
         // Within the 6-byte real's precision of a time of day (40 bits: about 1e-7 s).
         EXPECT_NEAR(double(elapsed.Value()), double(GetParam().Elapsed), 1e-6);
-        EXPECT_EQ(LastElapsed.Value(), elapsed.Value());
-        EXPECT_NEAR(double(StartSeconds.Value()), double(GetParam().StartSeconds), 1e-6);
-        EXPECT_NEAR(double(StopSeconds.Value()), double(GetParam().StopSeconds), 1e-6);
+        EXPECT_EQ(Stopwatch.LastElapsed.Value(), elapsed.Value());
+        EXPECT_NEAR(double(Stopwatch.StartSeconds.Value()), double(GetParam().StartSeconds), 1e-6);
+        EXPECT_NEAR(double(Stopwatch.StopSeconds.Value()), double(GetParam().StopSeconds), 1e-6);
     }
 };
 
@@ -96,14 +96,14 @@ TEST(Stopwatch, KeepsTheClockWordsAsTheTimeServiceGivesThem) {
     ReadStopwatch();
     // In timer ticks: 23:59:59.50 lies in tick 1 573 033, shown as .46; 00:00:00.15 in tick 2,
     // shown as .10.
-    EXPECT_EQ(StartClock.Hour, 23);
-    EXPECT_EQ(StartClock.Minute, 59);
-    EXPECT_EQ(StartClock.Second, 59);
-    EXPECT_EQ(StartClock.Hundredths, 46);
-    EXPECT_EQ(StopClock.Hour, 0);
-    EXPECT_EQ(StopClock.Minute, 0);
-    EXPECT_EQ(StopClock.Second, 0);
-    EXPECT_EQ(StopClock.Hundredths, 10);
+    EXPECT_EQ(Stopwatch.StartClock.Hour, 23);
+    EXPECT_EQ(Stopwatch.StartClock.Minute, 59);
+    EXPECT_EQ(Stopwatch.StartClock.Second, 59);
+    EXPECT_EQ(Stopwatch.StartClock.Hundredths, 46);
+    EXPECT_EQ(Stopwatch.StopClock.Hour, 0);
+    EXPECT_EQ(Stopwatch.StopClock.Minute, 0);
+    EXPECT_EQ(Stopwatch.StopClock.Second, 0);
+    EXPECT_EQ(Stopwatch.StopClock.Hundredths, 10);
 }
 
 TEST(Stopwatch, LaterReadingsMeasureFromTheSameStart) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "bench/hdd_test.h"
+#include "bench/hard_disk.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench/cd_test.h"
+#include "bench/cd_rom.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"

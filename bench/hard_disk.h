@@ -11,19 +11,12 @@ std::string HddTestFileName();
 
 // Creates the test file with HddBlocks blocks of blockSize bytes from byte 0. Not timed.
 void HddWriteTestFile(uint16_t blockSize);
-// Reads count blocks of blockSize bytes from byte 1 on, timed: the time stays in LastElapsed.
-// Returns the bytes the reads delivered.
-uint32_t HddReadBlocks(uint16_t blockSize, uint16_t count);
 
 // Slot 3: Round(HddBlocks x 65 535 / write time); slot 1: Trunc(6 553 500 / time of 100 reads
 // of 65 535 bytes); slot 2: Trunc(3 276 800 / time of 100 reads of 32 768 bytes).
 void HddSequentialTest();
 // RandResult: Round(16 384 / time of 1024 random reads of 16 bytes).
 void HddRandomTest(std::string_view fileName);
-
-// The bytes a read phase's figure divides: the nominal count when all but the byte skipped at
-// the start arrived, otherwise what the reads delivered (a file shorter than the phase).
-uint32_t ReadPhaseBytes(uint32_t nominal, uint32_t delivered);
 
 // The time of each phase of the last hard-disk tests, in seconds, for the figures program.
 struct HddPhaseTimes {

@@ -1,9 +1,9 @@
 // The CD-ROM tests: the search for a large file, the block reads and the random reads.
-#include "bench/cd_test.h"
+#include "bench/cd_rom.h"
 
 #include <string>
 
-#include "bench/hdd_test.h"
+#include "bench/devices.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/dos.h"
@@ -16,9 +16,6 @@ constexpr uint16_t CdReads = 1000;
 // From this size on, size div 1000 no longer fits the transfer block.
 constexpr int32_t LargestBlockedSize = 65536000;
 constexpr int32_t RandomMargin = 1024; // records kept clear of the end of the file
-
-int16_t DoorX(int16_t offset) { return int16_t(App.DoorRect.X + offset); }
-int16_t DoorY(int16_t offset) { return int16_t(App.DoorRect.Y + offset); }
 
 std::string CdRoot() { return std::string(1, App.CdLetter) + ":\\"; }
 
@@ -68,26 +65,6 @@ bool FindLargeCdFile(SearchRec &found) {
     return true;
 }
 
-uint32_t CdReadBlocks(uint16_t blockSize, std::string_view path) {
-    TransferBlock block;
-    File file;
-    OpenFileGuard guard(file);
-    Assign(file, path);
-    Reset(file, 1);
-    Seek(file, 1);
-    uint32_t delivered = 0;
-    StartStopwatch();
-    for (uint16_t i = 0; i < CdReads; ++i) {
-        uint16_t result = 0;
-        BlockRead(file, App.IoBuffer, blockSize, result);
-        delivered += result;
-    }
-    ReadStopwatch();
-    block.Release();
-    Close(file);
-    return delivered;
-}
-
 void CdSequentialTest() {
     SearchRec found;
     if (!FindLargeCdFile(found))
@@ -99,13 +76,11 @@ void CdSequentialTest() {
         bytes = uint32_t(found.Size);
     }
     const uint32_t requested = CdReads * uint32_t(blockSize);
-    const uint32_t delivered = CdReadBlocks(blockSize, CdRoot() + found.Name);
-    // Read after CdReadBlocks returns: the phase also covers giving the block back and the close.
+    const uint32_t delivered = ReadBlocks(CdRoot() + found.Name, blockSize, CdReads);
+    // Read after ReadBlocks returns: the phase also covers giving the block back and the close.
     const Real t = ReadStopwatch();
     // A file that shrank under the reads delivered less than they asked for: only that counts.
-    if (ReadPhaseBytes(requested, delivered) != requested)
-        bytes = delivered;
-    App.SeqResults[1] = bytes == 0 ? 0 : Trunc64(bytes / t);
+    App.SeqResults[1] = ReadFigure(bytes, requested, delivered, t);
     App.SeqResults[2] = 0;
     App.SeqResults[3] = 0;
 }
@@ -114,17 +89,5 @@ void CdRandomTest() {
     SearchRec found;
     if (!FindLargeCdFile(found))
         return;
-    Randomize();
-    TransferBlock block;
-    File file;
-    OpenFileGuard guard(file);
-    Assign(file, CdRoot() + found.Name);
-    Reset(file, 4);
-    const int32_t records = FileSize(file);
-    StartStopwatch();
-    ReadRandomRecords(file, records - RandomMargin);
-    Close(file);
-    const Real t = ReadStopwatch();
-    App.RandResult = Round64(RandomBytes / t);
-    block.Release();
+    App.RandResult = RandomReadTest(CdRoot() + found.Name, RandomMargin);
 }

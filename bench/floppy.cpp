@@ -1,8 +1,9 @@
 // The floppy tests: file written from byte 1, read in 4-byte records, timed on the stopwatch.
-#include "bench/floppy_test.h"
+#include "bench/floppy.h"
 
 #include <cstdint>
 
+#include "bench/devices.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/dos.h"
@@ -18,19 +19,24 @@ constexpr uint16_t RandomReads = 128;
 constexpr uint32_t RandomRecords = 30000;
 constexpr long double RandomReadBytes = 512.0L; // 128 reads of 4 bytes
 
-int16_t DoorX(int16_t offset) { return int16_t(App.DoorRect.X + offset); }
-int16_t DoorY(int16_t offset) { return int16_t(App.DoorRect.Y + offset); }
-
-// The test file, just created, is written from byte 1 on; byte 0 is never written.
-void PrepareTestFile(File &file) {
-    Seek(file, 1);
-    SetColor(Yellow);
-    OutTextXY(DoorX(185), DoorY(40), " Let's prepare test file on the diskette");
-}
-
 void WriteFloppyBlocks(File &file, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i)
         WriteAll(file, App.IoBuffer, FloppyBlock);
+}
+
+enum class Timing { Untimed, Timed };
+
+// Creates the test file, written from byte 1 on (byte 0 is never written), saying so in the door.
+// Timed, the stopwatch starts at the first block: the write phase ends with the close.
+void WriteTestFile(File &file, std::string_view fileName, Timing timing) {
+    WritePhase(file, fileName, [&] {
+        Seek(file, 1);
+        SetColor(Yellow);
+        OutTextXY(DoorX(185), DoorY(40), " Let's prepare test file on the diskette");
+        if (timing == Timing::Timed)
+            StartStopwatch();
+        WriteFloppyBlocks(file, FloppyBlocks);
+    });
 }
 
 } // namespace
@@ -39,11 +45,7 @@ void FloppySequentialTest(std::string_view fileName) {
     TransferBlock block;
     File testFile;
     OpenFileGuard testGuard(testFile);
-    WritePhase(testFile, fileName, [&] {
-        PrepareTestFile(testFile);
-        StartStopwatch();
-        WriteFloppyBlocks(testFile, FloppyBlocks);
-    });
+    WriteTestFile(testFile, fileName, Timing::Timed);
     Real t = ReadStopwatch();
     App.SeqResults[3] = Round64(FloppyBytes / t);
 
@@ -69,10 +71,7 @@ void FloppyRandomTest(std::string_view fileName) {
     TransferBlock block;
     File testFile;
     OpenFileGuard guard(testFile);
-    WritePhase(testFile, fileName, [&] {
-        PrepareTestFile(testFile);
-        WriteFloppyBlocks(testFile, FloppyBlocks);
-    });
+    WriteTestFile(testFile, fileName, Timing::Untimed);
 
     OutTextXY(DoorX(200), DoorY(70), "Now i'm testing random reading");
     Assign(testFile, fileName);

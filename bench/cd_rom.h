@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "platform/files.h"
 
@@ -13,9 +12,6 @@ constexpr int32_t LargeFileSize = 2097152;
 // key stays pending), or when it found no file at all (drive not ready, empty root) or the
 // entries ran out before one of 2 MB: the door then says so for 1.5 s.
 bool FindLargeCdFile(SearchRec &found);
-// Reads 1000 blocks of blockSize bytes from byte 1 on, timed: the time stays in LastElapsed.
-// Returns the bytes the reads delivered.
-uint32_t CdReadBlocks(uint16_t blockSize, std::string_view path);
 
 // Slot 1: Trunc(file size / time of the 1000 block reads, closing included), or of the bytes
 // they delivered when the file shrank under them (0 when nothing came); slots 2, 3: 0.

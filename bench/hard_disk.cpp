@@ -1,0 +1,58 @@
+// The hard-disk tests: the write phase, the two block-read phases and the random reads.
+#include "bench/hard_disk.h"
+
+#include "bench/devices.h"
+#include "bench/stopwatch.h"
+#include "bench/transfer.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "shell/app_state.h"
+
+HddPhaseTimes HddTimes;
+
+namespace {
+
+constexpr uint16_t ReadPhaseBlocks = 100;
+constexpr int32_t RandomMargin = 1000; // records kept clear of the end of the file
+
+// One phase of ReadPhaseBlocks reads of blockSize bytes: its figure, and its time in seconds.
+int64_t ReadPhase(uint16_t blockSize, long double &seconds) {
+    const uint32_t requested = ReadPhaseBlocks * uint32_t(blockSize);
+    const uint32_t delivered = ReadBlocks(HddTestFileName(), blockSize, ReadPhaseBlocks);
+    seconds = Stopwatch.LastElapsed;
+    return ReadFigure(requested, requested, delivered, seconds);
+}
+
+} // namespace
+
+std::string HddTestFileName() { return std::string(1, App.HddLetter) + ":\\testfile.tmp"; }
+
+void HddWriteTestFile(uint16_t blockSize) {
+    TransferBlock block;
+    File file;
+    WritePhase(file, HddTestFileName(), [&] {
+        for (uint16_t i = 0; i < App.HddBlocks; ++i)
+            WriteAll(file, App.IoBuffer, blockSize);
+    });
+    block.Release();
+}
+
+void HddSequentialTest() {
+    OutTextXY(DoorX(200), DoorY(40), HddTestFileName());
+    // The write phase covers getting the block, creating, writing, closing and giving it back.
+    StartStopwatch();
+    HddWriteTestFile(IoBlockSize);
+    const Real t = ReadStopwatch();
+    HddTimes.Write = t;
+    App.SeqResults[3] = Round64(App.HddBlocks * 65535.0L / t);
+
+    App.SeqResults[1] = ReadPhase(IoBlockSize, HddTimes.Read64);
+    OutTextXY(DoorX(200), DoorY(70), std::string("...Testing Hard Disk ") + App.HddLetter);
+    App.SeqResults[2] = ReadPhase(32768, HddTimes.Read32);
+}
+
+void HddRandomTest(std::string_view fileName) {
+    HddWriteTestFile(16384);
+    App.RandResult = RandomReadTest(fileName, RandomMargin);
+    HddTimes.Random = Stopwatch.LastElapsed;
+}
