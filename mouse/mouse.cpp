@@ -1,11 +1,6 @@
 // The mouse driver interface: reset, buttons and position, motion, ratio, through Intr 33h.
-//
-// Driver functions used (AX in, registers out):
-//   0    reset and status     AX = FFFFh with a driver, 0 without; BX = number of buttons
-//   3    buttons and position BX = buttons (bit 0 left, bit 1 right, bit 2 middle), CX = x, DX = y
-//   4    set pointer position CX = x, DX = y
-//   0Bh  motion counters      CX, DX = signed mickeys since the previous call
-//   0Fh  mickey ratio         CX, DX = mickeys per 8 pixels
+// The driver's functions 0, 3, 4, 0Bh and 0Fh and their registers are stated beside the device
+// that serves them (platform/pointer.cpp).
 #include "mouse/mouse.h"
 
 #include <cmath>
