@@ -44,6 +44,8 @@ struct Registers {
     uint16_t AX = 0, BX = 0, CX = 0, DX = 0;
 };
 void Intr(uint8_t number, Registers& registers);
+// The mouse driver's buttons, one bit each in the button word of function 3.
+constexpr uint16_t LeftButton = 1, RightButton = 2, MiddleButton = 4;
 
 // A byte of the old machine's memory; only the BIOS video mode at 0040:0049 is served
 // (3 before the graphics mode starts, 12h after), everything else reads 0.

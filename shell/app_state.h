@@ -37,6 +37,9 @@ struct AppState {
 
 extern AppState App;
 
+// The StatusTexts entries that the top bar's banner, exit door and setup icon show.
+constexpr uint16_t AboutStatus = 5, ExitStatus = 6, SetupStatus = 10;
+
 // Every field to its default, IoBuffer allocated last (65535 bytes from the heap).
 // ModeBeforeExit is left as it is (empty at start).
 void InitAppState();

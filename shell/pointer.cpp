@@ -41,8 +41,8 @@ void DrawArrow(int16_t x, int16_t y) {
 }
 
 void DragDoor() {
-    int16_t buttons = 2, x = 0, y = 0;
-    while (buttons == 2) {
+    int16_t buttons = RightButton, x = 0, y = 0;
+    while (buttons == RightButton) {
         int16_t dx = 0, dy = 0;
         MouseGetState(buttons, x, y);
         MouseMotion(dx, dy);
@@ -72,11 +72,11 @@ uint16_t HotspotStatus(int16_t x, int16_t y) {
             status = App.IconTable[row].Status;
     // Later tests win: the banner over the CD-ROM icon's right end.
     if (OverBanner(x, y))
-        status = 5;
+        status = AboutStatus;
     if (OverExit(x, y))
-        status = 6;
+        status = ExitStatus;
     if (OverSetup(x, y))
-        status = 10;
+        status = SetupStatus;
     return status;
 }
 
@@ -97,7 +97,7 @@ void PointerStep() {
 
 void DispatchClick(int16_t buttons, int16_t x, int16_t y) {
     bool exitRequest = false;
-    if (buttons == 1) {
+    if (buttons == LeftButton) {
         for (int row = 1; row <= 3; ++row)
             if (OverIcon(App.IconTable[row], x, y))
                 App.DoorMode = App.IconTable[row].Mode.View();
@@ -109,15 +109,15 @@ void DispatchClick(int16_t buttons, int16_t x, int16_t y) {
     // Served on every pass while a drive door is open, whatever the buttons.
     if (IsDriveMode(App.DoorMode))
         TestMenu();
-    if (buttons == 1 && OverSetup(x, y))
+    if (buttons == LeftButton && OverSetup(x, y))
         SetupDoor();
-    if (buttons == 1 && OverBanner(x, y))
+    if (buttons == LeftButton && OverBanner(x, y))
         AboutScreen();
     if (exitRequest) {
         App.ModeBeforeExit = App.DoorMode;
         App.DoorMode = "maina";
         ExitDoor();
     }
-    if (buttons == 2)
+    if (buttons == RightButton)
         DragDoor();
 }
