@@ -13,8 +13,6 @@
 #include "shell/main_screen.h"
 #include "shell/setup_door.h"
 
-uint8_t PointerBackup[111];
-
 namespace {
 bool OverIcon(const IconRow &row, int16_t x, int16_t y) {
     return row.Left < x && x < row.Right && y < 75;
@@ -28,7 +26,7 @@ template <typename Visit> void ForEachBlockPixel(int16_t x, int16_t y, Visit vis
     int entry = 1;
     for (int32_t cx = x - 4; cx <= x + 5; ++cx)
         for (int32_t cy = y; cy <= y + 10; ++cy)
-            visit(int16_t(cx), int16_t(cy), PointerBackup[entry++]);
+            visit(int16_t(cx), int16_t(cy), App.PointerBackup[entry++]);
 }
 
 void DrawArrow(int16_t x, int16_t y) {
