@@ -8,9 +8,10 @@
 #include <cstring>
 
 #include "bench/devices.h"
-#include "platform/dos.h"
 #include "bench/dispatch.h"
+#include "platform/dos.h"
 #include "platform/files.h"
+#include "platform/printable.h"
 #include "shell/app_state.h"
 
 namespace {
@@ -19,22 +20,8 @@ constexpr std::string_view UnknownDeviceRows[4] = {"Row 1", "Row 2", "Row 3", "R
 
 bool recordsSkipped = false; // a record could not be written: no more are tried
 
-// Control characters, DEL and backslashes as \ooo: a path or a typed letter cannot break the
-// line or fake a field.
-std::string Escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '\\') {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\%03o", byte);
-            out += code;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+// Backslashes escaped too: a path or a typed letter cannot break the line or fake a field.
+std::string Escaped(std::string_view text) { return Printable(text, Backslash::Escaped); }
 
 std::string Figure(bool thisRun, int64_t figure) {
     return !thisRun || figure == 0 ? "not tested" : Str(figure);

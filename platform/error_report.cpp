@@ -6,27 +6,12 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/printable.h"
 
 namespace {
 
 std::mutex endMessageMutex; // kept on the program thread, taken on the window's
 std::string endMessage;
-
-// Control characters as \ooo, so that a path cannot break the line.
-std::string Printable(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\%03o", byte);
-            out += code;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string Meaning(const RunTimeError &error) {
     char number[8];
