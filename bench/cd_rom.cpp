@@ -47,7 +47,7 @@ void GiveUpSearch(std::string_view why) {
 bool FindLargeCdFile(SearchRec &found) {
     OutTextXY(DoorX(210), DoorY(40), "Looking for file >2MB in " + CdRoot());
     FindFirst(CdRoot() + "*.*", Archive, found);
-    if (DosError != 0) {
+    if (RunTime.DosError != 0) {
         GiveUpSearch("Drive not ready or no files");
         return false;
     }
@@ -55,7 +55,7 @@ bool FindLargeCdFile(SearchRec &found) {
         if (KeyPressed())
             return false;
         FindNext(found);
-        if (DosError != 0) {
+        if (RunTime.DosError != 0) {
             GiveUpSearch("No file of 2 MB or more");
             return false;
         }

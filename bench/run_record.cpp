@@ -10,8 +10,8 @@
 #include "bench/devices.h"
 #include "bench/dispatch.h"
 #include "platform/dos.h"
-#include "platform/error_report.h"
 #include "platform/files.h"
+#include "platform/printable.h"
 #include "shell/app_state.h"
 
 namespace {
@@ -20,9 +20,8 @@ constexpr std::string_view UnknownDeviceRows[4] = {"Row 1", "Row 2", "Row 3", "R
 
 bool recordsSkipped = false; // a record could not be written: no more are tried
 
-// Control characters, DEL and backslashes as \ooo: a path or a typed letter cannot break the
-// line or fake a field, and a backslash in the text cannot pass for an escape.
-std::string Escaped(std::string_view text) { return Printable(text, "\\"); }
+// Backslashes escaped too: a path or a typed letter cannot break the line or fake a field.
+std::string Escaped(std::string_view text) { return Printable(text, Backslash::Escaped); }
 
 std::string Figure(bool thisRun, int64_t figure) {
     return !thisRun || figure == 0 ? "not tested" : Str(figure);

@@ -71,7 +71,7 @@ void EngineInit() {
     Engine.ViewCentreY = 220;
     Engine.ViewDistance = 500;
     Engine.NearLimit = Engine.ViewDistance - 1;
-    Engine.DrawColour = 14;
+    Engine.DrawColour = Yellow;
     Engine.AngleStep = 0.1L;
     Engine.ModelName = "pice.3d";
 

@@ -195,10 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
 
     SearchRec rec;
     FindFirst(dosPath, AnyFile, rec);
-    if (DosError == 0)
+    if (RunTime.DosError == 0)
         Require(InsideSomeDrive(rec.Directory), "a search reads a directory inside a drive");
     else
-        Require(DosError == DosErrorCode::NoMoreFiles || IsDosError(uint16_t(DosError)),
+        Require(RunTime.DosError == DosErrorCode::NoMoreFiles ||
+                    IsDosError(uint16_t(RunTime.DosError)),
                 "a failed search sets a DOS error number");
     RequireOutsideUntouched();
     return 0;

@@ -1,21 +1,13 @@
 // The mouse driver interface: reset, buttons and position, motion, ratio, through Intr 33h.
-//
-// Driver functions used (AX in, registers out):
-//   0    reset and status     AX = FFFFh with a driver, 0 without; BX = number of buttons
-//   3    buttons and position BX = buttons (bit 0 left, bit 1 right, bit 2 middle), CX = x, DX = y
-//   4    set pointer position CX = x, DX = y
-//   0Bh  motion counters      CX, DX = signed mickeys since the previous call
-//   0Fh  mickey ratio         CX, DX = mickeys per 8 pixels
+// The driver's functions 0, 3, 4, 0Bh and 0Fh and their registers are stated beside the device
+// that serves them (platform/pointer.cpp).
 #include "mouse/mouse.h"
 
 #include <cmath>
 
 #include "platform/dos.h"
 
-MouseRegisters MouseRegs{};
-bool MouseEnabled = false;
-bool MousePresent = false;
-uint8_t MouseShift = 0;
+MouseState Mouse{};
 
 namespace {
 constexpr uint8_t MouseInterrupt = 0x33;
@@ -25,21 +17,16 @@ constexpr uint8_t Mode13h = 0x13;
 void MouseCallSigned(uint16_t function, int16_t &bx, int16_t &cx, int16_t &dx) {
     uint16_t b = static_cast<uint16_t>(bx), c = static_cast<uint16_t>(cx),
              d = static_cast<uint16_t>(dx);
-    MouseRegs.AX = function;
-    MouseCall(MouseRegs.AX, b, c, d);
+    Mouse.MouseRegs.AX = function;
+    MouseCall(Mouse.MouseRegs.AX, b, c, d);
     bx = static_cast<int16_t>(b), cx = static_cast<int16_t>(c), dx = static_cast<int16_t>(d);
 }
 } // namespace
 
-void MouseInit() {
-    MouseRegs = {};
-    MouseEnabled = false;
-    MousePresent = false;
-    MouseShift = 0;
-}
+void MouseInit() { Mouse = {}; }
 
 void MouseCall(uint16_t &ax, uint16_t &bx, uint16_t &cx, uint16_t &dx) {
-    if (!MouseEnabled)
+    if (!Mouse.MouseEnabled)
         return;
     Registers registers;
     registers.AX = ax, registers.BX = bx, registers.CX = cx, registers.DX = dx;
@@ -50,50 +37,55 @@ void MouseCall(uint16_t &ax, uint16_t &bx, uint16_t &cx, uint16_t &dx) {
 uint8_t BiosVideoMode() { return Mem(0x40, 0x49); }
 
 uint16_t MouseReset() {
-    MouseRegs.AX = 0;
-    MouseEnabled = true;
-    MouseCall(MouseRegs.AX, MouseRegs.BX, MouseRegs.CX, MouseRegs.DX);
-    MousePresent = MouseRegs.AX != 0;
-    uint16_t buttons = MouseRegs.AX == 0 ? 0 : MouseRegs.BX;
-    MouseEnabled = MousePresent;
-    if (MousePresent && BiosVideoMode() == Mode13h) {
+    Mouse.MouseRegs.AX = 0;
+    Mouse.MouseEnabled = true;
+    MouseCall(Mouse.MouseRegs.AX, Mouse.MouseRegs.BX, Mouse.MouseRegs.CX, Mouse.MouseRegs.DX);
+    Mouse.MousePresent = Mouse.MouseRegs.AX != 0;
+    uint16_t buttons = Mouse.MouseRegs.AX == 0 ? 0 : Mouse.MouseRegs.BX;
+    Mouse.MouseEnabled = Mouse.MousePresent;
+    if (Mouse.MousePresent && BiosVideoMode() == Mode13h) {
         // The driver centres its pointer on reset: x is 320 when it counts 640 columns in this
         // 320-column mode, 160 when it counts 320.
-        int16_t b = static_cast<int16_t>(MouseRegs.BX), x = static_cast<int16_t>(MouseRegs.CX),
-                y = static_cast<int16_t>(MouseRegs.DX);
+        int16_t b = static_cast<int16_t>(Mouse.MouseRegs.BX),
+                x = static_cast<int16_t>(Mouse.MouseRegs.CX),
+                y = static_cast<int16_t>(Mouse.MouseRegs.DX);
         MouseGetState(b, x, y);
-        MouseRegs.BX = static_cast<uint16_t>(b), MouseRegs.CX = static_cast<uint16_t>(x),
-        MouseRegs.DX = static_cast<uint16_t>(y);
-        MouseShift = static_cast<uint8_t>(std::lround(x / 160.0) - 1);
+        Mouse.MouseRegs.BX = static_cast<uint16_t>(b),
+        Mouse.MouseRegs.CX = static_cast<uint16_t>(x),
+        Mouse.MouseRegs.DX = static_cast<uint16_t>(y);
+        Mouse.MouseShift = static_cast<uint8_t>(std::lround(x / 160.0) - 1);
     }
     return buttons;
 }
 
 void MouseGetState(int16_t &buttons, int16_t &x, int16_t &y) {
     MouseCallSigned(3, buttons, x, y);
-    if (!MousePresent)
+    if (!Mouse.MousePresent)
         buttons = 0;
     if (BiosVideoMode() == Mode13h)
-        x = MouseShift < 16 ? static_cast<int16_t>(static_cast<uint16_t>(x) >> MouseShift) : 0;
+        x = Mouse.MouseShift < 16
+                ? static_cast<int16_t>(static_cast<uint16_t>(x) >> Mouse.MouseShift)
+                : 0;
 }
 
 void MouseMoveTo(int16_t x, int16_t y) {
-    int16_t bx = static_cast<int16_t>(MouseRegs.BX);
+    int16_t bx = static_cast<int16_t>(Mouse.MouseRegs.BX);
     // A shift of 16 or more (a reset that read x below 80) clears every bit, as it would in
     // 16 bits, instead of an undefined shift.
-    x = MouseShift < 16 ? static_cast<int16_t>(static_cast<uint16_t>(x) << MouseShift) : 0;
+    x = Mouse.MouseShift < 16 ? static_cast<int16_t>(static_cast<uint16_t>(x) << Mouse.MouseShift)
+                              : 0;
     MouseCallSigned(4, bx, x, y);
-    MouseRegs.BX = static_cast<uint16_t>(bx);
+    Mouse.MouseRegs.BX = static_cast<uint16_t>(bx);
 }
 
 void MouseMotion(int16_t &horizontal, int16_t &vertical) {
-    int16_t bx = static_cast<int16_t>(MouseRegs.BX);
+    int16_t bx = static_cast<int16_t>(Mouse.MouseRegs.BX);
     MouseCallSigned(0x0B, bx, horizontal, vertical);
-    MouseRegs.BX = static_cast<uint16_t>(bx);
+    Mouse.MouseRegs.BX = static_cast<uint16_t>(bx);
 }
 
 void MouseSetRatio(int16_t horizontal, int16_t vertical) {
-    int16_t bx = static_cast<int16_t>(MouseRegs.BX);
+    int16_t bx = static_cast<int16_t>(Mouse.MouseRegs.BX);
     MouseCallSigned(0x0F, bx, horizontal, vertical);
-    MouseRegs.BX = static_cast<uint16_t>(bx);
+    Mouse.MouseRegs.BX = static_cast<uint16_t>(bx);
 }

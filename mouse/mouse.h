@@ -7,10 +7,14 @@ struct MouseRegisters {
     uint16_t AX, BX, CX, DX;
 };
 
-extern MouseRegisters MouseRegs;
-extern bool MouseEnabled;
-extern bool MousePresent;
-extern uint8_t MouseShift;
+// The interface's state, one instance for the whole run.
+struct MouseState {
+    MouseRegisters MouseRegs; // the last driver call's registers; BX doubles as a scratch word
+    bool MouseEnabled;        // driver calls are made only while it is true
+    bool MousePresent;        // a driver answered the last reset
+    uint8_t MouseShift;       // bits by which x is shifted in video mode 13h
+};
+extern MouseState Mouse;
 
 // Start-up state of the interface: driver calls disabled.
 void MouseInit();

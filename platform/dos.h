@@ -6,6 +6,8 @@
 #include <source_location>
 #include <string>
 
+#include "platform/run_time.h"
+
 // Time of day as DOS delivers it: hundredths derived from the timer ticks (about 18.2 a second).
 void GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths);
 
@@ -27,8 +29,8 @@ void Delay(uint16_t milliseconds);
 // Give the CPU back for a moment inside a polling loop; on a stepped test clock, costs nothing.
 void IdleWait();
 
-// Pseudo-random numbers, one generator for all draws, from a fixed start-up state.
-extern uint32_t RandSeed;
+// Pseudo-random numbers, one generator for all draws (RunTime.RandSeed), from a fixed start-up
+// state.
 // 0 to range - 1, uniform over the whole 32-bit range of range; 0 when range is 0.
 uint32_t Random(uint32_t range);
 void Randomize(); // seeds from the clock
@@ -44,6 +46,8 @@ struct Registers {
     uint16_t AX = 0, BX = 0, CX = 0, DX = 0;
 };
 void Intr(uint8_t number, Registers& registers);
+// The mouse driver's buttons, one bit each in the button word of function 3.
+constexpr uint16_t LeftButton = 1, RightButton = 2, MiddleButton = 4;
 
 // A byte of the old machine's memory; only the BIOS video mode at 0040:0049 is served
 // (3 before the graphics mode starts, 12h after), everything else reads 0.

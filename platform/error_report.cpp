@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/printable.h"
 
 namespace {
 
@@ -29,21 +30,6 @@ std::string Drive(const RunTimeError &error) {
 }
 
 } // namespace
-
-std::string Printable(std::string_view text, std::string_view alsoEscaped) {
-    std::string out;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || alsoEscaped.find(c) != std::string_view::npos) {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\%03o", byte);
-            out += code;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string ErrorLine(const RunTimeError &error) {
     std::string line = "korvena: " + Meaning(error);

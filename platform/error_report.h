@@ -3,13 +3,8 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "platform/run_error.h"
-
-// The text with control characters, DEL and any character of alsoEscaped written as \ooo, so
-// that a path or a typed letter cannot break a line of output.
-std::string Printable(std::string_view text, std::string_view alsoEscaped = {});
 
 // One line for standard error, e.g.
 //   korvena: Runtime error 003 (Path not found): cannot open c:\tp\3dobjs\quenlax.3d, which is

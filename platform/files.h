@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/run_time.h"
 #include "platform/short_string.h"
 
 struct File {
@@ -89,8 +90,7 @@ struct SearchRec {
     uint8_t SearchAttr = 0; // the attribute the search was started with
     std::shared_ptr<const SearchListing> Listing;
 };
-// The search's status: 0, or 2, 3, 15, 18 (no more files), 152 ...
-extern int16_t DosError;
+// Each sets the search's status, RunTime.DosError.
 void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec& rec);
 void FindNext(SearchRec& rec);
 

@@ -25,8 +25,6 @@ struct SearchListing {
     }
 };
 
-int16_t DosError = 0;
-
 namespace {
 
 constexpr uint8_t ReadOnlyAttribute = 0x01;
@@ -119,10 +117,10 @@ void Advance(SearchRec& rec) {
         rec.Time = PackedTime(status.st_mtime);
         rec.Size = status.st_size >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(status.st_size);
         rec.Name = entry.DosName;
-        DosError = 0;
+        RunTime.DosError = 0;
         return;
     }
-    DosError = DosErrorCode::NoMoreFiles;
+    RunTime.DosError = DosErrorCode::NoMoreFiles;
 }
 
 // The search's directory and pattern: "d:\*.*" gives "d:\" and "*.*".
@@ -158,7 +156,7 @@ void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec& rec) {
     files::DrivePath directory;
     std::string names;
     if (const uint16_t code = OpenSearch(pattern, directory, names)) {
-        DosError = static_cast<int16_t>(code);
+        RunTime.DosError = static_cast<int16_t>(code);
         return;
     }
     auto listing = std::make_shared<SearchListing>();
@@ -170,9 +168,9 @@ void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec& rec) {
             ? errno
             : drives::ListDirectory(fcntl(listing->Directory, F_DUPFD_CLOEXEC, 0), entries);
     if (error) {
-        DosError = static_cast<int16_t>(error == ENOENT || error == ENOTDIR
-                                            ? DosErrorCode::PathNotFound
-                                            : files::ErrorFromErrno(error, true));
+        RunTime.DosError = static_cast<int16_t>(error == ENOENT || error == ENOTDIR
+                                                    ? DosErrorCode::PathNotFound
+                                                    : files::ErrorFromErrno(error, true));
         return;
     }
     listing->Path = directory;

@@ -8,8 +8,6 @@
 namespace {
 
 constexpr uint32_t DefaultHeapLimit = 512 * 1024;
-// FreeMem of a block the heap never gave out, or with another size than it was given.
-constexpr uint16_t InvalidPointerOperation = 204;
 
 struct Heap {
     uint32_t Limit = DefaultHeapLimit;
@@ -43,8 +41,9 @@ void FreeMem(void* block, uint32_t size) {
         return;
     Heap& heap = TheHeap();
     const auto found = heap.Blocks.find(block);
+    // A block the heap never gave out, or with another size than it was given.
     if (found == heap.Blocks.end() || found->second != size)
-        RaiseRunError(InvalidPointerOperation);
+        RaiseRunError(DosErrorCode::InvalidPointerOperation);
     heap.Used -= size;
     heap.Blocks.erase(found);
     std::free(block);

@@ -1,13 +1,15 @@
 // The pointer device behind interrupt 33h, fed by the host pointer or a test script.
 //
 // Interrupt 33h as served here (function in AX on entry):
-//   0    reset: AX = FFFFh, BX = 3 buttons with a device, AX = 0 (nothing else) without one;
-//        the pointer goes to the screen centre, the ratio back to 8 x 16 mickeys per 8 pixels,
-//        the motion counters are cleared
-//   3    BX = buttons (bit 0 left, bit 1 right, bit 2 middle), CX = x, DX = y in screen pixels
-//   4    CX = x, DX = y: puts the pointer there, clamped to the screen
-//   0Bh  CX, DX = signed mickeys counted since the previous call; the counters are then cleared
-//   0Fh  CX, DX = horizontal and vertical mickeys per 8 pixels
+//   0    reset and status: AX = FFFFh, BX = 3 buttons with a device, AX = 0 (nothing else)
+//        without one; the pointer goes to the screen centre, the ratio back to 8 x 16 mickeys
+//        per 8 pixels, the motion counters are cleared
+//   3    buttons and position: BX = buttons (LeftButton, RightButton, MiddleButton: bits 0, 1,
+//        2), CX = x, DX = y in screen pixels
+//   4    set the position: CX = x, DX = y, clamped to the screen
+//   0Bh  motion counters: CX, DX = signed mickeys counted since the previous call; the counters
+//        are then cleared
+//   0Fh  mickey ratio: CX, DX = horizontal and vertical mickeys per 8 pixels
 // Other functions, and every function without a device, leave the registers as they are.
 #include <algorithm>
 #include <mutex>

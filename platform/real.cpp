@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "platform/run_error.h"
 
@@ -72,50 +73,45 @@ void Real::Bytes(uint8_t out[6]) const {
 
 namespace {
 
-int32_t ToInteger(long double whole, std::source_location where) {
-    if (!(whole >= -2147483648.0L && whole <= 2147483647.0L))
+// An Integer's range as reals: [-Limit, Limit), both ends exact (powers of two).
+template <typename Integer>
+constexpr long double Limit = -static_cast<long double>(std::numeric_limits<Integer>::min());
+
+// A whole number as an Integer; run-time error 207 outside its range.
+template <typename Integer> Integer ToInteger(long double whole, std::source_location where) {
+    if (!(whole >= -Limit<Integer> && whole < Limit<Integer>))
         RaiseRunError(DosErrorCode::InvalidFloatingPointOperation, where);
-    return static_cast<int32_t>(whole);
+    return static_cast<Integer>(whole);
+}
+
+template <typename Integer> Integer RoundTo(long double value, std::source_location where) {
+    // Far outside the range (or NaN) fails before rounding, where the fraction is still exact.
+    if (!(std::fabs(value) < 2 * Limit<Integer>))
+        RaiseRunError(DosErrorCode::InvalidFloatingPointOperation, where);
+    const long double whole = NearestEven(std::fabs(value));
+    return ToInteger<Integer>(value < 0 ? -whole : whole, where);
+}
+
+template <typename Integer> Integer TruncTo(long double value, std::source_location where) {
+    if (std::isnan(value))
+        RaiseRunError(DosErrorCode::InvalidFloatingPointOperation, where);
+    return ToInteger<Integer>(std::trunc(value), where);
 }
 
 } // namespace
 
 int32_t Round(long double value, std::source_location where) {
-    // Far outside the range (or NaN) fails before rounding, where the fraction is still exact.
-    if (!(std::fabs(value) < 4294967296.0L))
-        RaiseRunError(DosErrorCode::InvalidFloatingPointOperation, where);
-    const long double whole = NearestEven(std::fabs(value));
-    return ToInteger(value < 0 ? -whole : whole, where);
+    return RoundTo<int32_t>(value, where);
 }
 
 int32_t Trunc(long double value, std::source_location where) {
-    if (std::isnan(value))
-        RaiseRunError(DosErrorCode::InvalidFloatingPointOperation, where);
-    return ToInteger(std::trunc(value), where);
+    return TruncTo<int32_t>(value, where);
 }
-
-namespace {
-
-// 2^63 is exact in extended precision; the range is [-2^63, 2^63).
-constexpr long double Limit64 = 9223372036854775808.0L;
-
-int64_t ToInteger64(long double whole, std::source_location where) {
-    if (!(whole >= -Limit64 && whole < Limit64))
-        RaiseRunError(DosErrorCode::InvalidFloatingPointOperation, where);
-    return static_cast<int64_t>(whole);
-}
-
-} // namespace
 
 int64_t Round64(long double value, std::source_location where) {
-    if (!(std::fabs(value) < 2 * Limit64))
-        RaiseRunError(DosErrorCode::InvalidFloatingPointOperation, where);
-    const long double whole = NearestEven(std::fabs(value));
-    return ToInteger64(value < 0 ? -whole : whole, where);
+    return RoundTo<int64_t>(value, where);
 }
 
 int64_t Trunc64(long double value, std::source_location where) {
-    if (std::isnan(value))
-        RaiseRunError(DosErrorCode::InvalidFloatingPointOperation, where);
-    return ToInteger64(std::trunc(value), where);
+    return TruncTo<int64_t>(value, where);
 }

@@ -1,7 +1,10 @@
 // The run-time error report and Halt.
 #include "platform/run_error.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 namespace {
 // The place in the report: a 16-bit hash of the source file as segment, the line as offset,
@@ -29,62 +32,30 @@ void RaiseRunError(uint16_t code, std::source_location where) { throw RunError(c
 
 void Halt(uint16_t code) { throw HaltRequest{code}; }
 
+namespace {
+struct DosErrorLine {
+    uint16_t Code;
+    std::string_view Text;
+};
+constexpr DosErrorLine DosErrorLines[] = {
+#define DOS_ERROR_LINE(name, number, text) {number, text},
+    FOR_EACH_DOS_ERROR(DOS_ERROR_LINE)
+#undef DOS_ERROR_LINE
+};
+constexpr std::string_view UnknownDrive = "The drive";
+} // namespace
+
 std::string DosErrorText(uint16_t code, char driveLetter) {
-    using namespace DosErrorCode;
+    const auto line =
+        std::find_if(std::begin(DosErrorLines), std::end(DosErrorLines),
+                     [code](const DosErrorLine &entry) { return entry.Code == code; });
+    if (line == std::end(DosErrorLines))
+        return "Disk error";
+    std::string text(line->Text);
     const bool letter =
         (driveLetter >= 'a' && driveLetter <= 'z') || (driveLetter >= 'A' && driveLetter <= 'Z');
-    const std::string drive =
-        letter ? std::string("Drive ") + char(driveLetter & ~0x20) + ":" : "The drive";
-    switch (code) {
-    case FileNotFound:
-        return "File not found";
-    case PathNotFound:
-        return "Path not found";
-    case TooManyOpenFiles:
-        return "Too many open files";
-    case AccessDenied:
-        return "Access denied";
-    case InvalidDrive:
-        return "Invalid drive";
-    case NoMoreFiles:
-        return "No more files";
-    case DiskReadError:
-        return "Read past end of file";
-    case DiskWriteError:
-        return "Disk full";
-    case FileNotAssigned:
-        return "File not assigned";
-    case FileNotOpen:
-        return "File not open";
-    case WriteProtected:
-        return "Disk is write-protected";
-    case DriveNotReady:
-        return drive + " is not ready";
-    case DataError:
-        return "Data error on the disk";
-    case SeekError:
-        return "Seek error";
-    case SectorNotFound:
-        return "Sector not found";
-    case WriteFault:
-        return "Write fault";
-    case ReadFault:
-        return "Read fault";
-    case HardwareFailure:
-        return "Hardware failure";
-    case DivisionByZero:
-        return "Division by zero";
-    case RangeCheck:
-        return "Range check error";
-    case HeapOverflow:
-        return "Not enough memory";
-    case 204:
-        return "Invalid pointer operation";
-    case FloatingPointOverflow:
-        return "Floating point overflow";
-    case InvalidFloatingPointOperation:
-        return "Invalid floating point operation";
-    default:
-        return "Disk error";
-    }
+    if (code == DosErrorCode::DriveNotReady && letter)
+        text.replace(0, UnknownDrive.size(),
+                     std::string("Drive ") + char(driveLetter & ~0x20) + ":");
+    return text;
 }

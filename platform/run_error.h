@@ -5,31 +5,39 @@
 #include <source_location>
 #include <string>
 
-// DOS and run-time error numbers the program meets.
+// The DOS and run-time error numbers the program meets, each once: ROW(name, number, text), the
+// text being the plain line a user reads for it. DriveNotReady's text names the drive when the
+// letter is known ("Drive A: is not ready").
+#define FOR_EACH_DOS_ERROR(ROW)                                                                    \
+    ROW(FileNotFound, 2, "File not found")                                                         \
+    ROW(PathNotFound, 3, "Path not found")                                                         \
+    ROW(TooManyOpenFiles, 4, "Too many open files")                                                \
+    ROW(AccessDenied, 5, "Access denied")                                                          \
+    ROW(InvalidDrive, 15, "Invalid drive")                                                         \
+    ROW(NoMoreFiles, 18, "No more files")                                                          \
+    ROW(DiskReadError, 100, "Read past end of file")                                               \
+    ROW(DiskWriteError, 101, "Disk full")                                                          \
+    ROW(FileNotAssigned, 102, "File not assigned")                                                 \
+    ROW(FileNotOpen, 103, "File not open")                                                         \
+    ROW(WriteProtected, 150, "Disk is write-protected")                                            \
+    ROW(DriveNotReady, 152, "The drive is not ready")                                              \
+    ROW(DataError, 154, "Data error on the disk")                                                  \
+    ROW(SeekError, 156, "Seek error")                                                              \
+    ROW(SectorNotFound, 158, "Sector not found")                                                   \
+    ROW(WriteFault, 160, "Write fault")                                                            \
+    ROW(ReadFault, 161, "Read fault")                                                              \
+    ROW(HardwareFailure, 162, "Hardware failure")                                                  \
+    ROW(DivisionByZero, 200, "Division by zero")                                                   \
+    ROW(RangeCheck, 201, "Range check error")                                                      \
+    ROW(HeapOverflow, 203, "Not enough memory")                                                    \
+    ROW(InvalidPointerOperation, 204, "Invalid pointer operation")                                 \
+    ROW(FloatingPointOverflow, 205, "Floating point overflow")                                     \
+    ROW(InvalidFloatingPointOperation, 207, "Invalid floating point operation")
+
 namespace DosErrorCode {
-constexpr uint16_t FileNotFound = 2;
-constexpr uint16_t PathNotFound = 3;
-constexpr uint16_t TooManyOpenFiles = 4;
-constexpr uint16_t AccessDenied = 5;
-constexpr uint16_t InvalidDrive = 15;
-constexpr uint16_t NoMoreFiles = 18;
-constexpr uint16_t DiskReadError = 100; // read past end of file
-constexpr uint16_t DiskWriteError = 101;
-constexpr uint16_t FileNotAssigned = 102;
-constexpr uint16_t FileNotOpen = 103;
-constexpr uint16_t WriteProtected = 150;
-constexpr uint16_t DriveNotReady = 152;
-constexpr uint16_t DataError = 154;  // CRC error in data
-constexpr uint16_t SeekError = 156;
-constexpr uint16_t SectorNotFound = 158;
-constexpr uint16_t WriteFault = 160;
-constexpr uint16_t ReadFault = 161;
-constexpr uint16_t HardwareFailure = 162;
-constexpr uint16_t DivisionByZero = 200;
-constexpr uint16_t RangeCheck = 201;
-constexpr uint16_t HeapOverflow = 203;
-constexpr uint16_t FloatingPointOverflow = 205;
-constexpr uint16_t InvalidFloatingPointOperation = 207;
+#define DOS_ERROR_CODE(name, number, text) constexpr uint16_t name = number;
+FOR_EACH_DOS_ERROR(DOS_ERROR_CODE)
+#undef DOS_ERROR_CODE
 } // namespace DosErrorCode
 
 // A run-time error on its way to the report. Thrown by RaiseRunError; the program's top level

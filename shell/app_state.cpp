@@ -19,12 +19,12 @@ void InitAppState() {
     App.StatusTexts[2] = "Floppy Disk Drives test - is your FDD fast ?";
     App.StatusTexts[3] = "Hard Disk Drives tests";
     App.StatusTexts[4] = "Compact Disk tests";
-    App.StatusTexts[5] = "About the author...";
-    App.StatusTexts[6] = "Please , don't go :-( ";
+    App.StatusTexts[AboutStatus] = "About the author...";
+    App.StatusTexts[ExitStatus] = "Please , don't go :-( ";
     App.StatusTexts[7] = "Maximal speed will be reach in this section";
     App.StatusTexts[8] = "Here is test for disk's access time";
     App.StatusTexts[9] = "Perform full test with read and write to disk";
-    App.StatusTexts[10] = "Settings for testfile sizes";
+    App.StatusTexts[SetupStatus] = "Settings for testfile sizes";
     App.MenuItem = 0;
     App.ShownMenuItem = 0;
     App.MenuStatus[1] = 7;

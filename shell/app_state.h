@@ -33,12 +33,19 @@ struct AppState {
     char HddLetter;
     char CdLetter;
     uint8_t *IoBuffer;
+    // The main screen's and the pointer's own, which InitAppState leaves as they are.
+    uint16_t ShownStatusIndex;  // the StatusTexts entry the status line shows; 0: none yet
+    uint8_t PointerBackup[111]; // the 10 x 11 pixels under the pointer, column by column; 1 to 110
 };
 
 extern AppState App;
 
+// The StatusTexts entries that the top bar's banner, exit door and setup icon show.
+constexpr uint16_t AboutStatus = 5, ExitStatus = 6, SetupStatus = 10;
+
 // Every field to its default, IoBuffer allocated last (65535 bytes from the heap).
-// ModeBeforeExit is left as it is (empty at start).
+// ModeBeforeExit is left as it is (empty at start), and so are the main screen's and the
+// pointer's fields: the main loop clears ShownStatusIndex, each pointer step fills the backup.
 void InitAppState();
 
 // Back to the state before start-up (ModeBeforeExit empty, no IoBuffer), for tests.

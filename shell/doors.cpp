@@ -5,6 +5,7 @@
 
 #include "bench/dispatch.h"
 #include "mouse/mouse.h"
+#include "platform/dos.h"
 #include "platform/graphics.h"
 #include "shell/app_state.h"
 
@@ -83,7 +84,7 @@ void TestMenu() {
         // Magenta, or yellow just after a redraw of the door.
         Line(Coordinate(d.X + 25), Coordinate(d.Y + 38 + 28 * j), Coordinate(d.X + 130),
              Coordinate(d.Y + 38 + 28 * j));
-        if (buttons == 1) {
+        if (buttons == LeftButton) {
             const std::string testName(App.TestNames[j].View()), device(App.DoorMode.View());
             RunTest(testName, device);
         }

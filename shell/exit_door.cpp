@@ -62,9 +62,9 @@ void ExitDoor() {
     for (;;) {
         int16_t buttons = 0, x = 0, y = 0;
         MouseGetState(buttons, x, y);
-        if (buttons == 1)
+        if (buttons == LeftButton)
             Halt(0);
-        if (buttons == 2)
+        if (buttons == RightButton)
             break;
         if (KeyPressed()) {
             const char key = ReadKey();

@@ -4,8 +4,6 @@
 #include "platform/graphics.h"
 #include "shell/app_state.h"
 
-uint16_t ShownStatusIndex = 0;
-
 const char *const BannerCredit = "the Korvena developers";
 const char *const BannerEdition = "Linux edition, 2026";
 
@@ -110,7 +108,7 @@ void DrawMainScreen() {
 }
 
 void RefreshStatusLine() {
-    if (App.StatusIndex == ShownStatusIndex)
+    if (App.StatusIndex == App.ShownStatusIndex)
         return;
     SetFillStyle(SolidFill, LightGray);
     SetTextStyle(SansSerifFont, HorizDir, 1);
@@ -118,5 +116,5 @@ void RefreshStatusLine() {
     Bar(2, 80, 637, 104);
     // A cleared bar under every text, so a shorter one leaves nothing of a longer one behind.
     OutTextXY(10, 80, App.StatusTexts[App.StatusIndex]);
-    ShownStatusIndex = App.StatusIndex;
+    App.ShownStatusIndex = App.StatusIndex;
 }

@@ -3,9 +3,6 @@
 
 #include <cstdint>
 
-// The StatusTexts entry the status line shows now; 0 when none is shown.
-extern uint16_t ShownStatusIndex;
-
 // The whole main screen (not the status line). Leaves colour yellow, solid magenta fill and
 // the 8 x 8 font in force.
 void DrawMainScreen();

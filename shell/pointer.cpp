@@ -13,8 +13,6 @@
 #include "shell/main_screen.h"
 #include "shell/setup_door.h"
 
-uint8_t PointerBackup[111];
-
 namespace {
 bool OverIcon(const IconRow &row, int16_t x, int16_t y) {
     return row.Left < x && x < row.Right && y < 75;
@@ -28,7 +26,7 @@ template <typename Visit> void ForEachBlockPixel(int16_t x, int16_t y, Visit vis
     int entry = 1;
     for (int32_t cx = x - 4; cx <= x + 5; ++cx)
         for (int32_t cy = y; cy <= y + 10; ++cy)
-            visit(int16_t(cx), int16_t(cy), PointerBackup[entry++]);
+            visit(int16_t(cx), int16_t(cy), App.PointerBackup[entry++]);
 }
 
 void DrawArrow(int16_t x, int16_t y) {
@@ -41,8 +39,8 @@ void DrawArrow(int16_t x, int16_t y) {
 }
 
 void DragDoor() {
-    int16_t buttons = 2, x = 0, y = 0;
-    while (buttons == 2) {
+    int16_t buttons = RightButton, x = 0, y = 0;
+    while (buttons == RightButton) {
         int16_t dx = 0, dy = 0;
         MouseGetState(buttons, x, y);
         MouseMotion(dx, dy);
@@ -72,11 +70,11 @@ uint16_t HotspotStatus(int16_t x, int16_t y) {
             status = App.IconTable[row].Status;
     // Later tests win: the banner over the CD-ROM icon's right end.
     if (OverBanner(x, y))
-        status = 5;
+        status = AboutStatus;
     if (OverExit(x, y))
-        status = 6;
+        status = ExitStatus;
     if (OverSetup(x, y))
-        status = 10;
+        status = SetupStatus;
     return status;
 }
 
@@ -97,7 +95,7 @@ void PointerStep() {
 
 void DispatchClick(int16_t buttons, int16_t x, int16_t y) {
     bool exitRequest = false;
-    if (buttons == 1) {
+    if (buttons == LeftButton) {
         for (int row = 1; row <= 3; ++row)
             if (OverIcon(App.IconTable[row], x, y))
                 App.DoorMode = App.IconTable[row].Mode.View();
@@ -109,15 +107,15 @@ void DispatchClick(int16_t buttons, int16_t x, int16_t y) {
     // Served on every pass while a drive door is open, whatever the buttons.
     if (IsDriveMode(App.DoorMode))
         TestMenu();
-    if (buttons == 1 && OverSetup(x, y))
+    if (buttons == LeftButton && OverSetup(x, y))
         SetupDoor();
-    if (buttons == 1 && OverBanner(x, y))
+    if (buttons == LeftButton && OverBanner(x, y))
         AboutScreen();
     if (exitRequest) {
         App.ModeBeforeExit = App.DoorMode;
         App.DoorMode = "maina";
         ExitDoor();
     }
-    if (buttons == 2)
+    if (buttons == RightButton)
         DragDoor();
 }

@@ -3,9 +3,6 @@
 
 #include <cstdint>
 
-// The 10 x 11 pixels under the pointer, column by column; entries 1 to 110.
-extern uint8_t PointerBackup[111];
-
 // Where the pointer step draws when no mouse answers (the driver leaves the position alone).
 constexpr int16_t NoMouseX = 320, NoMouseY = 240;
 

@@ -25,7 +25,7 @@ void CheckCoprocessor() {
 } // namespace
 
 void RunMainLoop() {
-    ShownStatusIndex = 0;
+    App.ShownStatusIndex = 0;
     DrawMainScreen();
     for (uint16_t pass = 1; pass <= MainLoopPasses; ++pass) {
         PointerStep();

@@ -30,7 +30,7 @@ inline void StartShell() {
     ClearAppState();
     InitAppState();
     MouseReset();
-    ShownStatusIndex = 0;
+    App.ShownStatusIndex = 0;
     DrawMainScreen();
 }
 

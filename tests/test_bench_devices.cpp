@@ -190,12 +190,12 @@ TEST_F(DeviceTest, FloppyRandomDraws128RecordsBelow30000WithoutReseeding) {
     PlanFileFault(FileOperation::Read, 129, EIO);
     FloppyRandomTest("a:\\testfile.tmp");
     ClearFileFaults();
-    const uint32_t afterTest = RandSeed;
+    const uint32_t afterTest = RunTime.RandSeed;
     ResetRandom(); // the generator's start-up state, where the test began
     uint32_t highest = 0;
     for (int i = 0; i < 128; ++i)
         highest = std::max(highest, Random(30000));
-    EXPECT_EQ(RandSeed, afterTest);
+    EXPECT_EQ(RunTime.RandSeed, afterTest);
     EXPECT_LT(highest, 30000u);
 }
 
@@ -383,9 +383,9 @@ TEST(DrawRecord, DrawsOverTheWholeRangeAndRecordZeroForAnEmptyOne) {
         EXPECT_GE(highest, range - 1 - range / 100) << range;
     }
     for (const int32_t range : {0, -1, -1000, INT32_MIN}) {
-        const uint32_t seed = RandSeed;
+        const uint32_t seed = RunTime.RandSeed;
         EXPECT_EQ(DrawRecord(range), 0);
-        EXPECT_EQ(RandSeed, seed) << "an empty range draws nothing";
+        EXPECT_EQ(RunTime.RandSeed, seed) << "an empty range draws nothing";
     }
 }
 

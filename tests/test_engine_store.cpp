@@ -48,7 +48,7 @@ TEST_F(ModelStoreTest, EngineInitSetsTheDefaultsAndStartsGraphics) {
     EXPECT_FALSE(Engine.ClearViewPortOnly);
     EXPECT_TRUE(GraphicsModeSet());
     // The driver was reset in text mode, then given the ratio 3 : 3 and the position (10, 40).
-    EXPECT_TRUE(MousePresent);
+    EXPECT_TRUE(Mouse.MousePresent);
     EXPECT_EQ(headless::Pointer().RatioX, 3);
     EXPECT_EQ(headless::Pointer().RatioY, 3);
     EXPECT_EQ(headless::Pointer().X, 10);

@@ -67,7 +67,7 @@ TEST_F(MenuFlow, ClickingSequentialReadRunsTheHardDiskTestAndShowsTheResults) {
     EXPECT_GT(App.SeqResults[3], 0) << "write";
     EXPECT_EQ(App.RandResult, 0) << "not tested";
     EXPECT_EQ(App.StatusIndex, 7);
-    EXPECT_EQ(ShownStatusIndex, 7);
+    EXPECT_EQ(App.ShownStatusIndex, 7);
 }
 
 } // namespace

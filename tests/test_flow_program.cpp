@@ -66,7 +66,7 @@ TEST_F(Program, RunsItsPassesAndEndsAfterTheFinalLine) {
     EXPECT_EQ(App.DoorMode.Text(), "main");
     EXPECT_EQ(Pixel(300, 300), DarkGray) << "the main screen stays";
     EXPECT_EQ(Pixel(600, 92), LightGray) << "with the status line of entry 1";
-    EXPECT_EQ(ShownStatusIndex, 1);
+    EXPECT_EQ(App.ShownStatusIndex, 1);
 }
 
 TEST_F(Program, TheIntrosKeyReachesTheFirstReader) {
@@ -112,7 +112,7 @@ TEST_P(MainLoop, MakesExactly65000Passes) {
     RunMainLoop();
     // One timer tick a pass: 65 000 ticks of 65 536 / 1 193 182 s are 3 570.13 s, about an hour.
     EXPECT_NEAR(double(headless::Clock() - 360000), 357013.0, 6.0);
-    EXPECT_EQ(ShownStatusIndex, 1);
+    EXPECT_EQ(App.ShownStatusIndex, 1);
     EXPECT_EQ(Pixel(300, 300), DarkGray);
 }
 

@@ -30,14 +30,14 @@ TEST_F(MouseInterface, BeforeTheFirstResetNoDriverIsCalled) {
     EXPECT_EQ(dy, -5);
     EXPECT_EQ(headless::PollCount(), polls) << "a driver call was made";
     EXPECT_EQ(headless::Pointer().X, 100);
-    EXPECT_FALSE(MouseEnabled);
-    EXPECT_FALSE(MousePresent);
+    EXPECT_FALSE(Mouse.MouseEnabled);
+    EXPECT_FALSE(Mouse.MousePresent);
 }
 
 TEST_F(MouseInterface, ResetWithADeviceEnablesTheCalls) {
     EXPECT_GE(MouseReset(), 2);
-    EXPECT_TRUE(MousePresent);
-    EXPECT_TRUE(MouseEnabled);
+    EXPECT_TRUE(Mouse.MousePresent);
+    EXPECT_TRUE(Mouse.MouseEnabled);
     headless::SetPointer(123, 45, 2);
     int16_t buttons = 0, x = 0, y = 0;
     MouseGetState(buttons, x, y);
@@ -52,8 +52,8 @@ TEST_F(MouseInterface, ResetWithADeviceEnablesTheCalls) {
 TEST_F(MouseInterface, ResetWithoutADeviceKeepsEverythingOff) {
     headless::SetPointerPresent(false);
     EXPECT_EQ(MouseReset(), 0);
-    EXPECT_FALSE(MousePresent);
-    EXPECT_FALSE(MouseEnabled);
+    EXPECT_FALSE(Mouse.MousePresent);
+    EXPECT_FALSE(Mouse.MouseEnabled);
     int16_t buttons = 1, x = 77, y = 88;
     MouseGetState(buttons, x, y);
     EXPECT_EQ(buttons, 0);
@@ -66,10 +66,10 @@ TEST_F(MouseInterface, EachResetDecidesAfresh) {
     MouseReset();
     headless::SetPointerPresent(true);
     EXPECT_GT(MouseReset(), 0);
-    EXPECT_TRUE(MousePresent);
+    EXPECT_TRUE(Mouse.MousePresent);
     headless::SetPointerPresent(false);
     EXPECT_EQ(MouseReset(), 0);
-    EXPECT_FALSE(MouseEnabled);
+    EXPECT_FALSE(Mouse.MouseEnabled);
 }
 
 TEST_F(MouseInterface, BothButtonsReadAsThree) {

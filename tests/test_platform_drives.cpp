@@ -140,7 +140,7 @@ struct Found {
 std::vector<Found> SearchAll(std::string_view pattern, uint8_t attribute, SearchRec& rec) {
     std::vector<Found> found;
     FindFirst(pattern, attribute, rec);
-    while (DosError == 0 && found.size() < 100) {
+    while (RunTime.DosError == 0 && found.size() < 100) {
         found.push_back({rec.Name.Text(), rec.Size});
         FindNext(rec);
     }
@@ -172,9 +172,9 @@ TEST_F(Search, ArchiveYieldsPlainFilesInNameOrder) {
         EXPECT_EQ(found[i].Size, expected[i].second);
     }
     // The end: status 18, the record still shows the last entry, and stays so.
-    EXPECT_EQ(DosError, DosErrorCode::NoMoreFiles);
+    EXPECT_EQ(RunTime.DosError, DosErrorCode::NoMoreFiles);
     FindNext(rec);
-    EXPECT_EQ(DosError, DosErrorCode::NoMoreFiles);
+    EXPECT_EQ(RunTime.DosError, DosErrorCode::NoMoreFiles);
     EXPECT_EQ(rec.Name, "filelink");
     EXPECT_EQ(rec.Size, 5);
 
@@ -199,7 +199,7 @@ TEST_F(Search, FailuresSetTheStatusAndKeepTheRecord) {
     SetDrive('q', "");
     SearchRec rec;
     FindFirst("c:\\*.*", Archive, rec);
-    ASSERT_EQ(DosError, 0);
+    ASSERT_EQ(RunTime.DosError, 0);
     struct Case {
         const char* Pattern;
         int16_t Expected;
@@ -214,11 +214,11 @@ TEST_F(Search, FailuresSetTheStatusAndKeepTheRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Pattern);
         FindFirst(c.Pattern, Archive, rec);
-        EXPECT_EQ(DosError, c.Expected);
+        EXPECT_EQ(RunTime.DosError, c.Expected);
         EXPECT_EQ(rec.Name, "one.dat");
         EXPECT_EQ(rec.Size, 4);
         FindNext(rec);
-        EXPECT_EQ(DosError, DosErrorCode::NoMoreFiles);
+        EXPECT_EQ(RunTime.DosError, DosErrorCode::NoMoreFiles);
     }
 }
 

@@ -455,7 +455,7 @@ TEST_P(LinkFiles, OpensStayInsideTheDriveAndWritesNeverGoThroughALink) {
         }
         SearchRec rec;
         FindFirst(c.ReadPath, Archive, rec);
-        EXPECT_EQ(DosError == 0, c.Found) << "DosError " << DosError;
+        EXPECT_EQ(RunTime.DosError == 0, c.Found) << "DosError " << RunTime.DosError;
 
         File writer;
         Assign(writer, c.WritePath);

@@ -63,7 +63,7 @@ TEST_F(Heap, LimitAndBadReleases) {
 
 TEST(Random, StartUpSequenceRepeatsAndStaysInRange) {
     ResetRandom();
-    EXPECT_EQ(RandSeed, 0u);
+    EXPECT_EQ(RunTime.RandSeed, 0u);
     std::vector<uint32_t> first;
     for (int i = 0; i < 1000; ++i) {
         first.push_back(Random(30000));

@@ -83,7 +83,7 @@ TEST_F(MainScreen, LeavesYellowInForce) { EXPECT_EQ(GetColor(), Yellow); }
 
 TEST_F(MainScreen, StatusLineDrawsOnlyOnChange) {
     RefreshStatusLine(); // the first pass shows entry 1
-    EXPECT_EQ(ShownStatusIndex, 1);
+    EXPECT_EQ(App.ShownStatusIndex, 1);
     EXPECT_EQ(Pixel(600, 92), LightGray);
     EXPECT_EQ(Pixel(2, 80), LightGray);
     EXPECT_EQ(Pixel(637, 104), LightGray);
@@ -98,7 +98,7 @@ TEST_F(MainScreen, StatusLineDrawsOnlyOnChange) {
 
     App.StatusIndex = 9;
     RefreshStatusLine();
-    EXPECT_EQ(ShownStatusIndex, 9);
+    EXPECT_EQ(App.ShownStatusIndex, 9);
     EXPECT_EQ(Pixel(600, 92), LightGray);
 }
 

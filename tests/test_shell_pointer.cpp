@@ -110,7 +110,7 @@ TEST_F(Pointer, StatusLineKeepsTheLastHotspotBelowTheBar) {
     Pass(160, 30);
     Pass(300, 300);
     EXPECT_EQ(App.StatusIndex, 3);
-    EXPECT_EQ(ShownStatusIndex, 3);
+    EXPECT_EQ(App.ShownStatusIndex, 3);
 }
 
 // The step puts back exactly what was under the arrow, wherever the block reaches off the screen.

@@ -133,8 +133,8 @@ protected:
             Violation("StatusIndex " + std::to_string(App.StatusIndex));
         if (App.MenuItem > 3 || App.ShownMenuItem > 3)
             Violation("MenuItem " + std::to_string(App.MenuItem));
-        if (ShownStatusIndex > 10)
-            Violation("ShownStatusIndex " + std::to_string(ShownStatusIndex));
+        if (App.ShownStatusIndex > 10)
+            Violation("ShownStatusIndex " + std::to_string(App.ShownStatusIndex));
         if (!KnownMode(App.DoorMode) || !KnownMode(App.LastDoorMode))
             Violation("DoorMode " + App.DoorMode.Text() + " / " + App.LastDoorMode.Text());
         if (App.DoorRect.Width != 545 || App.DoorRect.Height != 330)

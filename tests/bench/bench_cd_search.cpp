@@ -59,7 +59,7 @@ void BuildRoot(const fs::path &root, int files, bool longNames) {
 int SearchOnce(SearchRec &rec) {
     int visited = 1;
     FindFirst("d:\\*.*", Archive, rec);
-    while (DosError == 0 && rec.Size < LargeFileSize) {
+    while (RunTime.DosError == 0 && rec.Size < LargeFileSize) {
         FindNext(rec);
         ++visited;
     }
