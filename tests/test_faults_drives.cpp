@@ -41,7 +41,7 @@ protected:
             mountPoint.clear();
             return false;
         }
-        Map(letter, mountPoint);
+        drives.Map(letter, mountPoint);
         return true;
     }
 
@@ -91,7 +91,7 @@ TEST_P(TooSmall, EndsInTheReportWithTheProgramRunning) {
     ExpectOnlyTestFilesChanged(before, Snapshot(root));
 
     // The program goes on: the same test on a healthy drive measures as usual.
-    Map(c.Letter, root / "healthy");
+    drives.Map(c.Letter, root / "healthy");
     App.HddBlocks = 2;
     const RunRecord again = Run(c.Test, c.Device);
     EXPECT_FALSE(again.PanelSeen) << again.Stdout;

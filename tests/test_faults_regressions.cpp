@@ -25,7 +25,7 @@ class FastDevice : public FaultFixture, public ::testing::WithParamInterface<Fas
 TEST_P(FastDevice, FigurePastThirtyTwoBitsIsKeptWhole) {
     App.HddBlocks = 400; // 26 214 000 bytes written within one clock step
     fs::remove(root / "d" / "zdisc.img");
-    MakeFile(root / "d" / "big.img", 70000000); // read in a phase of two steps
+    MakeSparseFile(root / "d" / "big.img", 70000000); // read in a phase of two steps
     headless::SetClockStep(1);
     const RunRecord record = Run("seq", GetParam().Device);
     EXPECT_FALSE(record.PanelSeen) << record.Stdout;

@@ -17,9 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench_test_support.h"
 #include "bench/dispatch.h"
 #include "bench/error_panel.h"
+#include "bench_test_support.h"
+#include "drive_test_support.h"
 #include "platform/dos.h"
 #include "platform/fault_plan.h"
 #include "platform/files.h"
@@ -151,18 +152,15 @@ protected:
         App.HddBlocks = 3;
         SetSentinels();
         headless::SetIdlePollLimit(100000);
-        char pattern[] = "/tmp/korvena-faults-XXXXXX";
-        root = mkdtemp(pattern);
+        root = drives.Make("faults");
         for (const char letter : {'a', 'c', 'd'})
-            Map(letter, root / std::string(1, letter));
+            drives.Map(letter);
         Bystanders();
     }
 
     void TearDown() override {
         headless::SetPollHook(nullptr);
         ClearFileFaults();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 
     // Figures no run of this test wrote: no device measured them.
@@ -170,16 +168,6 @@ protected:
         std::copy(std::begin(Sentinel), std::end(Sentinel), App.SeqResults);
         App.RandResult = RandomSentinel;
         App.ResultsDevice = "";
-    }
-
-    static void Map(char letter, const fs::path &directory) {
-        fs::create_directories(directory);
-        SetDrive(letter, directory.string());
-    }
-
-    static void MakeFile(const fs::path &path, uintmax_t size) {
-        { std::ofstream create(path); }
-        fs::resize_file(path, size);
     }
 
     // Files the tests must leave alone, beside and below their own.
@@ -191,7 +179,7 @@ protected:
         std::ofstream(root / "c" / "tp" / "3dobjs" / "model.3d") << std::string(26, '\1');
         std::ofstream(root / "c" / "KEEP.DAT") << "hard disk data";
         std::ofstream(root / "d" / "notes.txt") << "small";
-        MakeFile(root / "d" / "zdisc.img", CdFileSize);
+        MakeSparseFile(root / "d" / "zdisc.img", CdFileSize);
     }
 
     // RunTest as a click in the door runs it; the panel's key and the results door's Space are
@@ -296,6 +284,7 @@ protected:
             EXPECT_TRUE(isOwn(name) || before.count(name)) << "new file " << name;
     }
 
+    TemporaryDrives drives;
     fs::path root;
 };
 
