@@ -68,6 +68,12 @@ protected:
         return {Engine.VertexX[slot], Engine.VertexY[slot], Engine.VertexZ[slot]};
     }
 
+    static void Put(int32_t slot, Vertex v) {
+        Engine.VertexX[slot] = v.X;
+        Engine.VertexY[slot] = v.Y;
+        Engine.VertexZ[slot] = v.Z;
+    }
+
     TemporaryDrives drives_;
     std::filesystem::path drive_;
 };

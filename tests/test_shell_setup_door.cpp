@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,17 @@ struct SizeCase {
     char HddLetter, CdLetter;
 };
 
+// What the door shows from the start through eight '+': the start size doubled up to the largest.
+const std::vector<Step> EightDoublings = {
+    {6815744, 7},     {13631488, 14},   {27262976, 27},   {54525952, 55},     {109051904, 109},
+    {218103808, 218}, {436207616, 436}, {872415232, 872}, {1744830464, 1745},
+};
+
+std::vector<Step> Then(std::vector<Step> steps, std::initializer_list<Step> more) {
+    steps.insert(steps.end(), more);
+    return steps;
+}
+
 // A failing case is named by its row, not dumped as bytes.
 void PrintTo(const SizeCase &c, std::ostream *out) { *out << c.Name; }
 
@@ -135,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, SetupDoorSizes,
     ::testing::Values(
         SizeCase{"SpaceAtOnceStoresTheStartSize", " ef!", {{6815744, 7}}, 104, 'e', 'f'},
-        // Each '-' first lifts the size to the floor, so 786432 is the least ever shown; Space
-        // lifts it again before storing.
+        // Every key first lifts a size below the floor up to it, so 786432 is the least ever
+        // shown; Space lifts it again before storing.
         SizeCase{"HalvingStopsAtTheFloor",
                  "----- cd ",
                  {{6815744, 7}, {3407872, 3}, {1703936, 2}, {851968, 1}, {786432, 1}, {786432, 1}},
@@ -156,36 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                  'c',
                  'd'},
         // From 218 pixels the bar runs past its frame; from 872 it is clipped at the screen's edge.
-        SizeCase{"EightDoublingsReachTheLargestBlockCount",
-                 "++++++++ cd ",
-                 {{6815744, 7},
-                  {13631488, 14},
-                  {27262976, 27},
-                  {54525952, 55},
-                  {109051904, 109},
-                  {218103808, 218},
-                  {436207616, 436},
-                  {872415232, 872},
-                  {1744830464, 1745}},
-                 26624,
-                 'c',
-                 'd'},
-        SizeCase{"NoDoublingPastTwoGigabytes",
-                 "+++++++++x cd ",
-                 {{6815744, 7},
-                  {13631488, 14},
-                  {27262976, 27},
-                  {54525952, 55},
-                  {109051904, 109},
-                  {218103808, 218},
-                  {436207616, 436},
-                  {872415232, 872},
-                  {1744830464, 1745},
-                  {1744830464, 1745},
-                  {1744830464, 1745}},
-                 26624,
-                 'c',
-                 'd'},
+        SizeCase{"EightDoublingsReachTheLargestBlockCount", "++++++++ cd ", EightDoublings, 26624,
+                 'c', 'd'},
+        SizeCase{"NoDoublingPastTwoGigabytes", "+++++++++x cd ",
+                 Then(EightDoublings, {{1744830464, 1745}, {1744830464, 1745}}), 26624, 'c', 'd'},
         // An extended key is two characters, 0 and its scan code; each only redraws.
         SizeCase{"OtherKeysOnlyRedraw",
                  std::string("x\0H cd ", 7),
