@@ -100,10 +100,10 @@ protected:
         std::copy(std::begin(Untouched), std::end(Untouched), App.SeqResults);
         App.RandResult = UntouchedRandom;
         headless::SetIdlePollLimit(100000);
+        heapBefore = HeapUsed();
         root = drives.Make("doors");
         for (const char letter : {'a', 'c', 'd'})
             drives.Map(letter);
-        heapBefore = HeapUsed();
     }
     void TearDown() override {
         EXPECT_EQ(HeapUsed(), heapBefore) << "every test gives its block back";
