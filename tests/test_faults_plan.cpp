@@ -69,8 +69,6 @@ struct DiskTest {
 };
 
 constexpr uint8_t NotMet = 0xFF;
-constexpr uint8_t AllSlots = Slot(1) | Slot(2) | Slot(3) | Slot(4);
-constexpr uint8_t SeqSlots = Slot(1) | Slot(2) | Slot(3);
 
 // A read comes after the floppy's and the hard disk's write phase, whose figure then stands; so
 // does the hard disk's first seek, at the start of its first read phase.

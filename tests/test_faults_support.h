@@ -39,6 +39,8 @@ constexpr uintmax_t CdFileSize = 3u << 20; // sparse, found by the CD search
 // Slots a run may have written: bits 1 to 3 for SeqResults, bit 4 for RandResult.
 constexpr uint8_t Slot(int slot) { return uint8_t(1u << slot); }
 constexpr uint8_t NoSlot = 0;
+constexpr uint8_t SeqSlots = Slot(1) | Slot(2) | Slot(3);
+constexpr uint8_t AllSlots = SeqSlots | Slot(4);
 
 // Every regular file under a directory, with its size and modification time; directories by
 // name only, since creating a file changes its directory's size and time.
