@@ -15,16 +15,6 @@ RED=AA0000
 
 shot=$E2E_TMP/window.ppm
 
-# Prints a new temporary C: holding the intro's models where the build has them.
-fresh_drive() {
-    local drive
-    drive=$(e2e_tmpdir)
-    if [ -d "$(dirname "$korvena")/drive_c/tp/3dobjs" ]; then
-        cp -r "$(dirname "$korvena")/drive_c/tp" "$drive/"
-    fi
-    echo "$drive"
-}
-
 # Takes a picture of the window's 640 x 480 pixels.
 capture() {
     local whole=$E2E_TMP/screen.png
@@ -109,7 +99,7 @@ take_window() {
     xdotool windowfocus --sync "$window" 2>/dev/null || true
 }
 
-drive=$(fresh_drive)
+drive=$(e2e_drive_c "$korvena")
 unset KORVENA_VIDEO
 (cd "$drive" && KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 exec "$korvena") \
     >"$E2E_LOGS/korvena.log" 2>&1 &
@@ -199,7 +189,7 @@ e2e_check "exit code after EXIT" 0 "$E2E_EXIT"
 
 # A closed standard output (`korvena | true`): the record line cannot be written, which the
 # program says once on stderr; it goes on, skips the second test's record and ends with EXIT.
-drive=$(fresh_drive)
+drive=$(e2e_drive_c "$korvena")
 (cd "$drive" && KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 exec "$korvena") \
     > >(true) 2>"$E2E_LOGS/closed-stdout.log" &
 E2E_PID=$!
@@ -235,7 +225,7 @@ e2e_check "messages about the record" 1 "$(grep -c "cannot write the run record"
 # Closing the window while a test writes its file: the partial file is removed before the program
 # ends, and the terminal is told. The setup door's largest size (1 744 830 464 bytes) keeps the
 # write phase running for far longer than the close takes.
-drive=$(fresh_drive)
+drive=$(e2e_drive_c "$korvena")
 (cd "$drive" && KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 exec "$korvena") \
     >"$E2E_LOGS/korvena-closed.log" 2>&1 &
 E2E_PID=$!
