@@ -2,16 +2,13 @@
 // application state at its defaults (and no planned file faults: the machine's reset clears them).
 #pragma once
 
-#include "platform/graphics.h"
-#include "platform/machine.h"
+#include "graphics_test_support.h"
 #include "shell/app_state.h"
 
 namespace bench_test {
 
 inline void StartBenchMachine() {
-    headless::Reset();
-    int16_t driver = VGA, mode = VGAHi;
-    InitGraph(driver, mode, "");
+    StartGraphicsMachine();
     ClearAppState();
     InitAppState();
 }

@@ -13,20 +13,6 @@ e2e_start_xvfb 1280x1024x24
 DARK_GREY=555555 LIGHT_GREY=AAAAAA BLACK=000000 BLUE=0000AA MAGENTA=AA00AA YELLOW=FFFF55
 RED=AA0000
 
-drive=$(e2e_tmpdir)
-if [ -d "$(dirname "$korvena")/drive_c/tp/3dobjs" ]; then
-    cp -r "$(dirname "$korvena")/drive_c/tp" "$drive/"
-fi
-
-unset KORVENA_VIDEO
-(cd "$drive" && KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 exec "$korvena") \
-    >"$E2E_LOGS/korvena.log" 2>&1 &
-E2E_PID=$!
-E2E_PIDS+=("$E2E_PID")
-window=$(e2e_wait_window '^Korvena$' 30)
-e2e_check "window size" 640x480 "$(e2e_window_size "$window")"
-read -r left top < <(xdotool getwindowgeometry "$window" |
-    sed -n 's/^ *Position: *\([0-9]*\),\([0-9]*\).*/\1 \2/p')
 shot=$E2E_TMP/window.ppm
 
 # Takes a picture of the window's 640 x 480 pixels.
@@ -103,19 +89,24 @@ press() {
     sleep 0.1
 }
 
-# A later start's window, with the pointer over it and the focus in it, once the intro runs.
+# Waits for the program's window and notes where it lies; keys reach it once the pointer is over
+# it and it has the focus.
 take_window() {
     window=$(e2e_wait_window '^Korvena$' 30)
     read -r left top < <(xdotool getwindowgeometry "$window" |
         sed -n 's/^ *Position: *\([0-9]*\),\([0-9]*\).*/\1 \2/p')
     point 320 240
     xdotool windowfocus --sync "$window" 2>/dev/null || true
-    sleep 1
 }
 
-# Keys reach the window once the pointer is over it and it has the focus.
-point 320 240
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+drive=$(e2e_drive_c "$korvena")
+unset KORVENA_VIDEO
+(cd "$drive" && KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 exec "$korvena") \
+    >"$E2E_LOGS/korvena.log" 2>&1 &
+E2E_PID=$!
+E2E_PIDS+=("$E2E_PID")
+take_window
+e2e_check "window size" 640x480 "$(e2e_window_size "$window")"
 
 # The intro: a key cuts it short, and the main screen appears.
 sleep 1
@@ -198,8 +189,7 @@ e2e_check "exit code after EXIT" 0 "$E2E_EXIT"
 
 # A closed standard output (`korvena | true`): the record line cannot be written, which the
 # program says once on stderr; it goes on, skips the second test's record and ends with EXIT.
-drive=$(e2e_tmpdir)
-cp -r "$(dirname "$korvena")/drive_c/tp" "$drive/" 2>/dev/null || true
+drive=$(e2e_drive_c "$korvena")
 (cd "$drive" && KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 exec "$korvena") \
     > >(true) 2>"$E2E_LOGS/closed-stdout.log" &
 E2E_PID=$!
@@ -210,6 +200,7 @@ still_running() {
     e2e_fail "the program ended with $E2E_EXIT while its record line was written"
 }
 take_window
+sleep 1
 press space
 wait_until "the main screen with stdout closed" 30 '[ "$(ask at 596 40)" = $YELLOW ]'
 for run in 1 2; do
@@ -234,15 +225,13 @@ e2e_check "messages about the record" 1 "$(grep -c "cannot write the run record"
 # Closing the window while a test writes its file: the partial file is removed before the program
 # ends, and the terminal is told. The setup door's largest size (1 744 830 464 bytes) keeps the
 # write phase running for far longer than the close takes.
-drive=$(e2e_tmpdir)
-if [ -d "$(dirname "$korvena")/drive_c/tp/3dobjs" ]; then
-    cp -r "$(dirname "$korvena")/drive_c/tp" "$drive/"
-fi
+drive=$(e2e_drive_c "$korvena")
 (cd "$drive" && KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 exec "$korvena") \
     >"$E2E_LOGS/korvena-closed.log" 2>&1 &
 E2E_PID=$!
 E2E_PIDS+=("$E2E_PID")
 take_window
+sleep 1
 press x # stays pending after the intro, and the setup door takes it as a key that only redraws
 wait_until "the main screen before the write" 30 \
     '[ "$(ask at 300 300)" = $DARK_GREY ] && [ "$(ask at 596 40)" = $YELLOW ]'

@@ -9,22 +9,12 @@ source "$(dirname "$0")/e2e/lib.sh"
 korvena=$(realpath "$1")
 e2e_start_xvfb 1280x1024x24
 
-# A temporary C: with the intro's models from beside the binary, so the program keeps running.
-new_drive_c() {
-    local drive
-    drive=$(e2e_tmpdir)
-    if [ -d "$(dirname "$korvena")/drive_c/tp" ]; then
-        cp -r "$(dirname "$korvena")/drive_c/tp" "$drive/"
-    fi
-    echo "$drive"
-}
-
 # Runs korvena at a scale ("" for the default), checks the window's size, asks for a picture with
 # SIGUSR1, closes the window and checks the exit code and the picture left at the end.
 run_at_scale() {
     local scale=$1 expected=$2
     local drive snapshot
-    drive=$(new_drive_c)
+    drive=$(e2e_drive_c "$korvena")
     snapshot=$drive/end.png
     (cd "$drive" && KORVENA_DRIVE_C=$drive KORVENA_SCALE=$scale KORVENA_SNAPSHOT=$snapshot \
         exec "$korvena") &
@@ -54,7 +44,7 @@ run_at_scale "" 1280x960 # the largest whole scale that fits 1280 x 1024
 
 # Ctrl+C in the terminal: SIGINT ends the program as it would any program. (A script's background
 # job starts with SIGINT ignored; a terminal's foreground program does not.)
-drive=$(new_drive_c)
+drive=$(e2e_drive_c "$korvena")
 KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 e2e_start env --default-signal=INT "$korvena"
 e2e_wait_window '^Korvena$' 30 >/dev/null
 kill -INT "$E2E_PID"
@@ -86,7 +76,7 @@ e2e_check "exit code after the message box" 3 "$E2E_EXIT"
 
 # The window destroyed by another client: Xlib's end of the process, taken at once, so the program
 # thread is not left running while the process's statics are torn down.
-drive=$(new_drive_c)
+drive=$(e2e_drive_c "$korvena")
 KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 e2e_start "$korvena"
 id=$(e2e_wait_window '^Korvena$' 30)
 sleep 1

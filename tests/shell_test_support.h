@@ -2,7 +2,10 @@
 // the main loop finds it before its first pass.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <initializer_list>
 
 #include "mouse/mouse.h"
 #include "platform/graphics.h"
@@ -21,6 +24,19 @@ inline bool AnyPixel(int x1, int y1, int x2, int y2, uint8_t colour) {
             if (Pixel(x, y) == colour)
                 return true;
     return false;
+}
+
+// A point of the picture, the colour the program's geometry puts there, and what lies there.
+struct PointColour {
+    int X, Y;
+    uint8_t Colour;
+    const char *What;
+};
+
+// Checks each point; a failure names the point and what should lie there.
+inline void ExpectColours(std::initializer_list<PointColour> points) {
+    for (const PointColour &p : points)
+        EXPECT_EQ(Pixel(p.X, p.Y), p.Colour) << p.What << " at (" << p.X << ", " << p.Y << ")";
 }
 
 // The state after start-up on the current headless machine: defaults, the mouse reset, the main

@@ -13,12 +13,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench_test_support.h"
 #include "bench/cd_rom.h"
 #include "bench/floppy.h"
 #include "bench/hard_disk.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
+#include "bench_test_support.h"
+#include "drive_test_support.h"
 #include "platform/dos.h"
 #include "platform/fault_plan.h"
 #include "platform/files.h"
@@ -92,11 +93,10 @@ protected:
         App.RandResult = UntouchedRandom;
         startBlock = App.IoBuffer;
         heapBefore = HeapUsed();
-        char pattern[] = "/tmp/korvena-bench-XXXXXX";
-        root = mkdtemp(pattern);
-        floppy = Map('a');
-        hdd = Map('c');
-        cd = Map('d');
+        root = drives.Make("bench");
+        floppy = drives.Map('a');
+        hdd = drives.Map('c');
+        cd = drives.Map('d');
         headless::SetClock(Noon);
         headless::SetClockStep(225); // every phase 2.25 s: exact in the 6-byte real
     }
@@ -105,19 +105,9 @@ protected:
         EXPECT_EQ(HeapUsed(), heapBefore);
         EXPECT_EQ(App.IoBuffer, startBlock);
         ClearFileFaults();
-        fs::remove_all(root);
-    }
-    fs::path Map(char letter) {
-        const fs::path directory = root / std::string(1, letter);
-        fs::create_directories(directory);
-        SetDrive(letter, directory.string());
-        return directory;
-    }
-    static void MakeFile(const fs::path &path, uintmax_t size) {
-        { std::ofstream create(path); }
-        fs::resize_file(path, size); // sparse: a large CD file costs no disk
     }
 
+    TemporaryDrives drives;
     fs::path root, floppy, hdd, cd;
     uint8_t *startBlock = nullptr;
     uint32_t heapBefore = 0;
@@ -252,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(DeviceTest, HddTestsUseTheDriveOfHddLetter) {
-    const fs::path e = Map('e');
+    const fs::path e = drives.Map('e');
     App.HddLetter = 'e';
     App.HddBlocks = 2;
     HddSequentialTest();
@@ -307,7 +297,7 @@ class TimedPhases : public DeviceTest, public ::testing::WithParamInterface<Phas
 
 TEST_P(TimedPhases, EachPhaseCoversItsOwnStepsAndNoOthers) {
     App.HddBlocks = 3;
-    MakeFile(cd / "disc.img", LargeFileSize);
+    MakeSparseFile(cd / "disc.img", LargeFileSize);
     const fs::path file = root / std::string(1, GetParam().Drive) / GetParam().FileName;
     std::vector<ClockMoment> moments;
     // Only the clock is polled inside these tests (the CD search finds its file at once).
@@ -392,11 +382,11 @@ TEST(DrawRecord, DrawsOverTheWholeRangeAndRecordZeroForAnEmptyOne) {
 // --- CD-ROM ---
 
 TEST_F(DeviceTest, CdSearchTakesTheFirstPlainFileOf2MBInNameOrder) {
-    MakeFile(cd / "a.dat", 1 << 20);
-    MakeFile(cd / "b.dat", LargeFileSize - 1);
-    MakeFile(cd / "c.dat", LargeFileSize);
-    MakeFile(cd / "d.dat", 3 << 20);
-    MakeFile(cd / ".big", 4 << 20); // hidden: not a plain file
+    MakeSparseFile(cd / "a.dat", 1 << 20);
+    MakeSparseFile(cd / "b.dat", LargeFileSize - 1);
+    MakeSparseFile(cd / "c.dat", LargeFileSize);
+    MakeSparseFile(cd / "d.dat", 3 << 20);
+    MakeSparseFile(cd / ".big", 4 << 20); // hidden: not a plain file
     fs::create_directory(cd / "a_dir");
     SearchRec found;
     ASSERT_TRUE(FindLargeCdFile(found));
@@ -417,7 +407,7 @@ struct CdCase {
 class CdFigures : public DeviceTest, public ::testing::WithParamInterface<CdCase> {};
 
 TEST_P(CdFigures, SequentialTestReadsTheFileAndWritesNothing) {
-    MakeFile(cd / "disc.img", GetParam().Size);
+    MakeSparseFile(cd / "disc.img", GetParam().Size);
     const std::map<std::string, uintmax_t> before = Listing(cd);
     CdSequentialTest();
     EXPECT_EQ(App.SeqResults[1], GetParam().Sequential);
@@ -439,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CdCase> &info) { return info.param.Name; });
 
 TEST_F(DeviceTest, CdRandomTestReadsTheFoundFile) {
-    MakeFile(cd / "disc.img", LargeFileSize);
+    MakeSparseFile(cd / "disc.img", LargeFileSize);
     CdRandomTest();
     EXPECT_EQ(App.RandResult, 7282); // Round(16 384 / 2.25)
     for (int slot = 1; slot <= 3; ++slot)
@@ -451,7 +441,7 @@ TEST_F(DeviceTest, CdRandomTestReadsTheFoundFile) {
 // random test of a full run meets it at its first look at the keyboard.
 TEST_F(DeviceTest, CdSearchAbandonedWithAKeyLeavesTheKey) {
     for (int i = 0; i < 2000; ++i)
-        MakeFile(cd / ("f" + std::to_string(i) + ".dat"), 1000);
+        MakeSparseFile(cd / ("f" + std::to_string(i) + ".dat"), 1000);
     uint64_t pollsAtKey = 0;
     headless::SetPollHook([&] {
         if (headless::PollCount() == 500) {
@@ -520,8 +510,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NothingFoundCase{"OnlySmallFiles",
                                        [](const fs::path &cd) {
                                            std::ofstream(cd / "a.dat") << "small";
-                                           std::ofstream(cd / "b.dat").close();
-                                           fs::resize_file(cd / "b.dat", LargeFileSize - 1);
+                                           MakeSparseFile(cd / "b.dat", LargeFileSize - 1);
                                            fs::create_directory(cd / "big_dir");
                                        },
                                        "No file of 2 MB or more"}),
@@ -539,7 +528,7 @@ protected:
     void SetUp() override {
         DeviceTest::SetUp();
         file = cd / "disc.img";
-        MakeFile(file, 10000000); // blocks of 10 000 bytes from byte 1
+        MakeSparseFile(file, 10000000); // blocks of 10 000 bytes from byte 1
         headless::SetPollHook([this] {
             // The search has drawn its "Found file" line: the reads come next.
             if (shrunk || InkBox(White, 0, App.DoorRect.Y + 66, 639, App.DoorRect.Y + 80).Empty())

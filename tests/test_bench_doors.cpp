@@ -15,9 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench_test_support.h"
 #include "bench/dispatch.h"
 #include "bench/error_panel.h"
+#include "bench_test_support.h"
+#include "drive_test_support.h"
 #include "platform/dos.h"
 #include "platform/fault_plan.h"
 #include "platform/files.h"
@@ -99,19 +100,16 @@ protected:
         std::copy(std::begin(Untouched), std::end(Untouched), App.SeqResults);
         App.RandResult = UntouchedRandom;
         headless::SetIdlePollLimit(100000);
-        char pattern[] = "/tmp/korvena-doors-XXXXXX";
-        root = mkdtemp(pattern);
-        for (const char letter : {'a', 'c', 'd'}) {
-            fs::create_directories(root / std::string(1, letter));
-            SetDrive(letter, (root / std::string(1, letter)).string());
-        }
         heapBefore = HeapUsed();
+        root = drives.Make("doors");
+        for (const char letter : {'a', 'c', 'd'})
+            drives.Map(letter);
     }
     void TearDown() override {
         EXPECT_EQ(HeapUsed(), heapBefore) << "every test gives its block back";
         ClearFileFaults();
-        fs::remove_all(root);
     }
+    TemporaryDrives drives;
     fs::path root;
     uint32_t heapBefore = 0;
 };
@@ -410,8 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "full",
                   "CD",
                   [](const fs::path &root) {
-                      std::ofstream(root / "d" / "disc.img").close();
-                      fs::resize_file(root / "d" / "disc.img", 3 << 20);
+                      MakeSparseFile(root / "d" / "disc.img", 3 << 20);
                       PlanFileFault(FileOperation::Open, 1, ENOMEDIUM);
                   },
                   152,
@@ -579,8 +576,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         PathCase{"CdNotReady", "seq", "CD",
                  [](const fs::path &root) {
-                     std::ofstream(root / "d" / "Disc.IMG").close();
-                     fs::resize_file(root / "d" / "Disc.IMG", 3 << 20);
+                     MakeSparseFile(root / "d" / "Disc.IMG", 3 << 20);
                      PlanFileFault(FileOperation::Open, 1, ENOMEDIUM);
                      return (root / "d" / "Disc.IMG").string();
                  }},

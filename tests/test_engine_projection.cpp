@@ -21,9 +21,7 @@ class ProjectionTest : public EngineTest, public ::testing::WithParamInterface<P
 
 TEST_P(ProjectionTest, ProjectsToTheExpectedPixel) {
     const ProjectionCase &c = GetParam();
-    Engine.VertexX[1] = c.Point.X;
-    Engine.VertexY[1] = c.Point.Y;
-    Engine.VertexZ[1] = c.Point.Z;
+    Put(1, c.Point);
     ProjectVertex(1, 3);
     EXPECT_EQ(Engine.ScreenX[3], c.ScreenX);
     EXPECT_EQ(Engine.ScreenY[3], c.ScreenY);
@@ -63,9 +61,7 @@ TEST_F(EngineTest, ProjectionAgreesWithTheFormulaInExtendedPrecisionEverywhere) 
         const int16_t depth = z > -500 ? int16_t(z) : int16_t(-499);
         const long double f = Real(static_cast<long double>(int16_t(depth + 500)) / 500).Value();
         for (int16_t x : xs) {
-            Engine.VertexX[1] = x;
-            Engine.VertexY[1] = x;
-            Engine.VertexZ[1] = int16_t(z);
+            Put(1, {x, x, int16_t(z)});
             ProjectVertex(1, 1);
             const int16_t expectedX = int16_t(Round(320 - int16_t(320 - x) / f));
             const int16_t expectedY = int16_t(Round(220 - int16_t(220 - x) / f));
@@ -77,11 +73,6 @@ TEST_F(EngineTest, ProjectionAgreesWithTheFormulaInExtendedPrecisionEverywhere) 
 
 class DrawingTest : public EngineTest {
 protected:
-    void Put(int32_t slot, Vertex v) {
-        Engine.VertexX[slot] = v.X;
-        Engine.VertexY[slot] = v.Y;
-        Engine.VertexZ[slot] = v.Z;
-    }
     void PutQuad(int32_t first, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         Put(first, {x1, y1, 0});
         Put(first + 1, {x2, y1, 0});

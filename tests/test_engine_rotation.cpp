@@ -16,11 +16,6 @@ constexpr double Pi = std::numbers::pi;
 
 class RotationTest : public EngineTest {
 protected:
-    void Put(int32_t slot, Vertex v) {
-        Engine.VertexX[slot] = v.X;
-        Engine.VertexY[slot] = v.Y;
-        Engine.VertexZ[slot] = v.Z;
-    }
     // Vertices 1 to n from a fixed scatter, as the whole store.
     void Scatter(int32_t n) {
         uint32_t seed = 12345;

@@ -1,6 +1,10 @@
 // The model store and loader: start-up defaults, LoadModel and AddObject, and bad model files.
 #include "test_engine_support.h"
 
+#include <initializer_list>
+
+#include "engine3d/projection.h"
+#include "engine3d/rotation.h"
 #include "platform/dos.h"
 
 namespace {
@@ -19,33 +23,27 @@ protected:
             vertices.push_back({int16_t(firstX + i), int16_t(i), int16_t(7)});
         return vertices;
     }
+    // The first model, base.3d: two quads from X 10 in slots 1 to 8.
+    void LoadBase() {
+        WriteModel("base.3d", Quads(10, 2));
+        Engine.ModelName = "base.3d";
+        LoadModel();
+    }
     // Every slot of the store set to a value no model file here holds.
     void FillStore(int16_t value) {
         for (int32_t slot = 1; slot <= MaxVertices; ++slot)
-            Engine.VertexX[slot] = Engine.VertexY[slot] = Engine.VertexZ[slot] = value;
+            Put(slot, {value, value, value});
     }
 };
 
-TEST_F(ModelStoreTest, EngineInitSetsTheDefaultsAndStartsGraphics) {
-    EXPECT_EQ(HeapUsed(), 12000u + 12000u + 6000u + 6000u + 6000u);
-    EXPECT_EQ(Engine.NextVertex, 1);
-    EXPECT_EQ(Engine.ObjectCount, 0);
-    EXPECT_TRUE(Engine.MoveCentres);
-    EXPECT_EQ(Engine.ModelDrive, 'c');
-    EXPECT_EQ(Engine.ModelDir, ":\\tp\\3dobjs\\");
-    EXPECT_EQ(Engine.ModelName, "pice.3d");
-    EXPECT_FALSE(Engine.AppendMode);
-    EXPECT_EQ(Engine.RotationAxis, 2);
-    EXPECT_EQ(Engine.ViewCentreX, 320);
-    EXPECT_EQ(Engine.ViewCentreY, 220);
-    EXPECT_EQ(Engine.ViewDistance, 500);
-    EXPECT_EQ(Engine.NearLimit, 499);
-    EXPECT_EQ(Engine.DrawColour, 14);
-    EXPECT_EQ(float(Engine.AngleStep.Value()), 0.1f);
-    EXPECT_EQ(Engine.RotationCentre[1], 320);
-    EXPECT_EQ(Engine.RotationCentre[2], 240);
-    EXPECT_EQ(Engine.RotationCentre[3], 12);
-    EXPECT_FALSE(Engine.ClearViewPortOnly);
+TEST_F(ModelStoreTest, EngineInitStartsGraphicsTheMouseAndAnEmptyStore) {
+    // Five arrays of 3000 slots: angle and radius as 4-byte reals, X, Y and Z as 16-bit words.
+    EXPECT_EQ(HeapUsed(), 2u * 3000 * 4 + 3u * 3000 * 2);
+    for (int32_t slot = 1; slot <= MaxVertices; ++slot) {
+        ASSERT_EQ(VertexAt(slot), (Vertex{0, 0, 0})) << "slot " << slot;
+        ASSERT_EQ(Engine.VertexAngle[slot], 0) << "slot " << slot;
+        ASSERT_EQ(Engine.VertexRadius[slot], 0) << "slot " << slot;
+    }
     EXPECT_TRUE(GraphicsModeSet());
     // The driver was reset in text mode, then given the ratio 3 : 3 and the position (10, 40).
     EXPECT_TRUE(Mouse.MousePresent);
@@ -53,6 +51,69 @@ TEST_F(ModelStoreTest, EngineInitSetsTheDefaultsAndStartsGraphics) {
     EXPECT_EQ(headless::Pointer().RatioY, 3);
     EXPECT_EQ(headless::Pointer().X, 10);
     EXPECT_EQ(headless::Pointer().Y, 40);
+}
+
+TEST_F(ModelStoreTest, TheDefaultModelIsPiceFromTheModelFolderOfDriveCIntoSlotOne) {
+    WriteModel("pice.3d", {std::begin(Square), std::end(Square)});
+    WriteModel("object.3d", Quads(100, 1));
+    LoadModel();
+    EXPECT_EQ(Engine.NextVertex, 5);
+    for (int slot = 1; slot <= 4; ++slot)
+        EXPECT_EQ(VertexAt(slot), Square[slot - 1]);
+    // The object table starts empty: the first object added follows the model.
+    AddObject("object.3d");
+    EXPECT_EQ(Engine.ObjectCount, 1);
+    EXPECT_EQ(Engine.ObjectFirst[1], 5);
+    EXPECT_EQ(VertexAt(5), (Vertex{100, 0, 7}));
+}
+
+TEST_F(ModelStoreTest, TheDefaultViewLooksAtItsCentreFromDistance500) {
+    struct Point {
+        Vertex At;
+        int16_t ScreenX, ScreenY;
+    };
+    const Point points[] = {
+        {{320, 220, 3000}, 320, 220}, // the view centre, at any depth
+        {{20, 420, 500}, 170, 320},   // 500 behind the screen: half the offset
+        {{321, 221, -600}, 820, 720}, // behind the eye: as one unit in front, 500 times
+    };
+    for (const Point &p : points) {
+        SCOPED_TRACE(testing::Message() << p.At);
+        Put(1, p.At);
+        ProjectVertex(1, 1);
+        EXPECT_EQ(Engine.ScreenX[1], p.ScreenX);
+        EXPECT_EQ(Engine.ScreenY[1], p.ScreenY);
+    }
+}
+
+// The whole-store rotation turns about an axis through the rotation centre (320, 240, 12): by
+// default the one parallel to Y. Ten angle steps make one radian.
+TEST_F(ModelStoreTest, TheDefaultRotationTurnsAboutTheCentreByTheAngleStep) {
+    const float step = float(Engine.AngleStep.Value());
+    auto turnTenSteps = [step](std::initializer_list<Vertex> quad) {
+        int32_t slot = 1;
+        for (const Vertex &v : quad)
+            Put(slot++, v);
+        Engine.NextVertex = 5;
+        ToPolarAll();
+        for (int i = 0; i < 10; ++i)
+            TurnAll(step);
+        RotateAll();
+    };
+
+    // About Y through X 320, Z 12, from +X towards +Z; Y and the points on the axis stay.
+    turnTenSteps({{420, 100, 12}, {320, 240, 112}, {320, 77, 12}, {320, 240, 12}});
+    EXPECT_EQ(VertexAt(1), (Vertex{374, 100, 96})); // 320 + 100 cos 1, 12 + 100 sin 1
+    EXPECT_EQ(VertexAt(2), (Vertex{236, 240, 66})); // 320 - 100 sin 1, 12 + 100 cos 1
+    EXPECT_EQ(VertexAt(3), (Vertex{320, 77, 12}));
+    EXPECT_EQ(VertexAt(4), (Vertex{320, 240, 12}));
+
+    // About Z, through X 320, Y 240.
+    Engine.RotationAxis = 3;
+    turnTenSteps({{420, 240, 55}, {320, 340, 55}, {320, 240, 9}, {320, 240, 12}});
+    EXPECT_EQ(VertexAt(1), (Vertex{374, 324, 55}));
+    EXPECT_EQ(VertexAt(2), (Vertex{236, 294, 55}));
+    EXPECT_EQ(VertexAt(3), (Vertex{320, 240, 9}));
 }
 
 TEST_F(ModelStoreTest, FirstModelOpensFromTheModelDirectoryOfDriveC) {
@@ -66,9 +127,7 @@ TEST_F(ModelStoreTest, FirstModelOpensFromTheModelDirectoryOfDriveC) {
 }
 
 TEST_F(ModelStoreTest, CountOfZeroOrLessReadsNothingButStillMakesAnObject) {
-    WriteModel("base.3d", Quads(10, 2));
-    Engine.ModelName = "base.3d";
-    LoadModel();
+    LoadBase();
     for (int16_t count : {0, -1, -32768}) {
         SCOPED_TRACE(count);
         // The vertex words behind a count of 0 or less are never taken.
@@ -86,11 +145,9 @@ TEST_F(ModelStoreTest, CountOfZeroOrLessReadsNothingButStillMakesAnObject) {
 }
 
 TEST_F(ModelStoreTest, TwoObjectsInARowShareABoundaryAndTheNewestIsEmpty) {
-    WriteModel("base.3d", Quads(10, 2));
     WriteModel("first.3d", Quads(100, 3));
     WriteModel("second.3d", Quads(200, 1));
-    Engine.ModelName = "base.3d";
-    LoadModel();
+    LoadBase();
     AddObject("first.3d");
     AddObject("second.3d");
 
@@ -114,11 +171,9 @@ TEST_F(ModelStoreTest, TwoObjectsInARowShareABoundaryAndTheNewestIsEmpty) {
 }
 
 TEST_F(ModelStoreTest, ReloadIntoSlotOneOverwritesInPlaceAndCountsOn) {
-    WriteModel("base.3d", Quads(10, 2));
     WriteModel("object.3d", Quads(100, 2));
     WriteModel("small.3d", Quads(500, 1));
-    Engine.ModelName = "base.3d";
-    LoadModel();
+    LoadBase();
     AddObject("object.3d");
     AddObject("object.3d");
 

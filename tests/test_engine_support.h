@@ -9,9 +9,9 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "drive_test_support.h"
 #include "engine3d/engine.h"
 #include "engine3d/model_store.h"
 #include "mouse/mouse.h"
@@ -33,19 +33,13 @@ protected:
         headless::Reset();
         ClearEngineState();
         MouseInit();
-        drive_ = std::filesystem::temp_directory_path() /
-                 ("korvena_engine_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(drive_);
+        drive_ = drives_.Make("engine");
         std::filesystem::create_directories(drive_ / "tp" / "3dobjs");
         SetDrive('c', drive_.string());
         EngineInit();
     }
 
-    void TearDown() override {
-        headless::SetPollHook({});
-        std::filesystem::remove_all(drive_);
-    }
+    void TearDown() override { headless::SetPollHook({}); }
 
     // Writes raw little-endian 16-bit words, then any extra bytes, as c:\tp\3dobjs\<name>.
     void WriteWords(const std::string &name, const std::vector<int16_t> &words,
@@ -74,6 +68,13 @@ protected:
         return {Engine.VertexX[slot], Engine.VertexY[slot], Engine.VertexZ[slot]};
     }
 
+    static void Put(int32_t slot, Vertex v) {
+        Engine.VertexX[slot] = v.X;
+        Engine.VertexY[slot] = v.Y;
+        Engine.VertexZ[slot] = v.Z;
+    }
+
+    TemporaryDrives drives_;
     std::filesystem::path drive_;
 };
 

@@ -41,7 +41,7 @@ protected:
             mountPoint.clear();
             return false;
         }
-        Map(letter, mountPoint);
+        drives.Map(letter, mountPoint);
         return true;
     }
 
@@ -91,7 +91,7 @@ TEST_P(TooSmall, EndsInTheReportWithTheProgramRunning) {
     ExpectOnlyTestFilesChanged(before, Snapshot(root));
 
     // The program goes on: the same test on a healthy drive measures as usual.
-    Map(c.Letter, root / "healthy");
+    drives.Map(c.Letter, root / "healthy");
     App.HddBlocks = 2;
     const RunRecord again = Run(c.Test, c.Device);
     EXPECT_FALSE(again.PanelSeen) << again.Stdout;
@@ -162,10 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct LinkCase {
     const char *Name;
-    const char *Test;
     const char *Device;
     char Letter;
-    uint8_t Written;
 };
 
 class LinkedDrive : public FaultFixture, public ::testing::WithParamInterface<LinkCase> {};
@@ -176,23 +174,23 @@ TEST_P(LinkedDrive, MeasuresThroughTheLink) {
     const fs::path link = root / (std::string("link_") + c.Letter);
     fs::create_directory_symlink(target, link);
     SetDrive(c.Letter, link.string());
-    const RunRecord record = Run(c.Test, c.Device);
+    const RunRecord record = Run("full", c.Device);
     EXPECT_FALSE(record.PanelSeen) << record.Stdout;
     EXPECT_TRUE(record.ResultsDoor);
-    ExpectSlots(c.Written);
+    ExpectSlots(AllSlots);
     EXPECT_TRUE(fs::is_symlink(link));
     if (c.Letter != 'd') {
         EXPECT_TRUE(fs::is_regular_file(target / "testfile.tmp"));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Symlinks, LinkedDrive,
-    ::testing::Values(LinkCase{"Floppy", "full", "FDD", 'a', Slot(1) | Slot(2) | Slot(3) | Slot(4)},
-                      LinkCase{"HardDisk", "full", "HDD", 'c',
-                               Slot(1) | Slot(2) | Slot(3) | Slot(4)},
-                      LinkCase{"CdRom", "full", "CD", 'd', Slot(1) | Slot(2) | Slot(3) | Slot(4)}),
-    [](const ::testing::TestParamInfo<LinkCase> &info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Symlinks, LinkedDrive,
+                         ::testing::Values(LinkCase{"Floppy", "FDD", 'a'},
+                                           LinkCase{"HardDisk", "HDD", 'c'},
+                                           LinkCase{"CdRom", "CD", 'd'}),
+                         [](const ::testing::TestParamInfo<LinkCase> &info) {
+                             return info.param.Name;
+                         });
 
 // --- A program ended by a signal ---
 

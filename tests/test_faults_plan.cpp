@@ -69,22 +69,28 @@ struct DiskTest {
 };
 
 constexpr uint8_t NotMet = 0xFF;
-constexpr uint8_t AllSlots = Slot(1) | Slot(2) | Slot(3) | Slot(4);
-constexpr uint8_t SeqSlots = Slot(1) | Slot(2) | Slot(3);
 
 // A read comes after the floppy's and the hard disk's write phase, whose figure then stands; so
 // does the hard disk's first seek, at the start of its first read phase.
-constexpr DiskTest DiskTests[] = {
-    {"FloppySeq", "seq", "FDD", {NoSlot, Slot(3), NoSlot, NoSlot, NoSlot}, SeqSlots},
-    {"FloppyRan", "ran", "FDD", {NoSlot, NoSlot, NoSlot, NoSlot, NoSlot}, Slot(4)},
-    {"FloppyFull", "full", "FDD", {NoSlot, Slot(3), NoSlot, NoSlot, NoSlot}, AllSlots},
-    {"HddSeq", "seq", "HDD", {NoSlot, Slot(3), NoSlot, Slot(3), NoSlot}, SeqSlots},
-    {"HddRan", "ran", "HDD", {NoSlot, NoSlot, NoSlot, NoSlot, NoSlot}, Slot(4)},
-    {"HddFull", "full", "HDD", {NoSlot, Slot(3), NoSlot, Slot(3), NoSlot}, AllSlots},
-    {"CdSeq", "seq", "CD", {NoSlot, NoSlot, NotMet, NoSlot, NoSlot}, SeqSlots},
-    {"CdRan", "ran", "CD", {NoSlot, NoSlot, NotMet, NoSlot, NoSlot}, Slot(4)},
-    {"CdFull", "full", "CD", {NoSlot, NoSlot, NotMet, NoSlot, NoSlot}, AllSlots},
-};
+constexpr DiskTest FloppySeq{
+    "FloppySeq", "seq", "FDD", {NoSlot, Slot(3), NoSlot, NoSlot, NoSlot}, SeqSlots};
+constexpr DiskTest FloppyRan{
+    "FloppyRan", "ran", "FDD", {NoSlot, NoSlot, NoSlot, NoSlot, NoSlot}, Slot(4)};
+constexpr DiskTest FloppyFull{
+    "FloppyFull", "full", "FDD", {NoSlot, Slot(3), NoSlot, NoSlot, NoSlot}, AllSlots};
+constexpr DiskTest HddSeq{
+    "HddSeq", "seq", "HDD", {NoSlot, Slot(3), NoSlot, Slot(3), NoSlot}, SeqSlots};
+constexpr DiskTest HddRan{
+    "HddRan", "ran", "HDD", {NoSlot, NoSlot, NoSlot, NoSlot, NoSlot}, Slot(4)};
+constexpr DiskTest HddFull{
+    "HddFull", "full", "HDD", {NoSlot, Slot(3), NoSlot, Slot(3), NoSlot}, AllSlots};
+constexpr DiskTest CdSeq{"CdSeq", "seq", "CD", {NoSlot, NoSlot, NotMet, NoSlot, NoSlot}, SeqSlots};
+constexpr DiskTest CdRan{"CdRan", "ran", "CD", {NoSlot, NoSlot, NotMet, NoSlot, NoSlot}, Slot(4)};
+constexpr DiskTest CdFull{
+    "CdFull", "full", "CD", {NoSlot, NoSlot, NotMet, NoSlot, NoSlot}, AllSlots};
+
+constexpr DiskTest DiskTests[] = {FloppySeq, FloppyRan, FloppyFull, HddSeq, HddRan,
+                                  HddFull,   CdSeq,     CdRan,      CdFull};
 
 int OpenDescriptors() {
     return int(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
@@ -146,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Matrix, FirstOperationFails,
 // Failures deep inside a run: what the test had finished by then stands, nothing after it.
 struct LateCase {
     const char *Name;
-    int DiskTest; // index into DiskTests
+    const DiskTest &Disk;
     FileOperation Operation;
     uint32_t Nth;
     int HostErrno;
@@ -155,30 +161,30 @@ struct LateCase {
 
 constexpr LateCase LateCases[] = {
     // The floppy's 129th write is the first of tesst.tmp, after the timed write phase.
-    {"FloppySecondFileWrite", 0, FileOperation::Write, 129, ENOSPC, Slot(3)},
-    {"FloppySecondFileClose", 0, FileOperation::Close, 2, EIO, Slot(3)},
-    {"FloppyLastSequentialRead", 0, FileOperation::Read, 16384, EIO, Slot(3)},
+    {"FloppySecondFileWrite", FloppySeq, FileOperation::Write, 129, ENOSPC, Slot(3)},
+    {"FloppySecondFileClose", FloppySeq, FileOperation::Close, 2, EIO, Slot(3)},
+    {"FloppyLastSequentialRead", FloppySeq, FileOperation::Read, 16384, EIO, Slot(3)},
     // A full floppy run: read 16385 is the random test's first, after the sequential figures.
-    {"FloppyFullRandomRead", 2, FileOperation::Read, 16385, EIO, SeqSlots},
-    {"FloppyRandomLastSeek", 1, FileOperation::Seek, 129, EACCES, NoSlot},
+    {"FloppyFullRandomRead", FloppyFull, FileOperation::Read, 16385, EIO, SeqSlots},
+    {"FloppyRandomLastSeek", FloppyRan, FileOperation::Seek, 129, EACCES, NoSlot},
     // The hard disk's second close ends the 64 KB phase; its figure comes after the close.
-    {"HddSeqFirstReadPhaseClose", 3, FileOperation::Close, 2, EIO, Slot(3)},
-    {"HddSeqSecondReadPhaseClose", 3, FileOperation::Close, 3, EIO, Slot(3) | Slot(1)},
-    {"HddSeqFirst32KRead", 3, FileOperation::Read, 101, EIO, Slot(3) | Slot(1)},
-    {"HddFullRandomRewrite", 5, FileOperation::Open, 4, EROFS, SeqSlots},
-    {"HddFullRandomReset", 5, FileOperation::Open, 5, ENOENT, SeqSlots},
-    {"HddRanFirstRandomSeek", 4, FileOperation::Seek, 2, EIO, NoSlot},
-    {"HddRanLastRandomRead", 4, FileOperation::Read, 1024, EIO, NoSlot},
-    {"CdSeqLastBlock", 6, FileOperation::Read, 1000, EIO, NoSlot},
-    {"CdFullRandomRead", 8, FileOperation::Read, 1001, EIO, SeqSlots},
-    {"CdFullRandomClose", 8, FileOperation::Close, 2, EIO, SeqSlots},
+    {"HddSeqFirstReadPhaseClose", HddSeq, FileOperation::Close, 2, EIO, Slot(3)},
+    {"HddSeqSecondReadPhaseClose", HddSeq, FileOperation::Close, 3, EIO, Slot(3) | Slot(1)},
+    {"HddSeqFirst32KRead", HddSeq, FileOperation::Read, 101, EIO, Slot(3) | Slot(1)},
+    {"HddFullRandomRewrite", HddFull, FileOperation::Open, 4, EROFS, SeqSlots},
+    {"HddFullRandomReset", HddFull, FileOperation::Open, 5, ENOENT, SeqSlots},
+    {"HddRanFirstRandomSeek", HddRan, FileOperation::Seek, 2, EIO, NoSlot},
+    {"HddRanLastRandomRead", HddRan, FileOperation::Read, 1024, EIO, NoSlot},
+    {"CdSeqLastBlock", CdSeq, FileOperation::Read, 1000, EIO, NoSlot},
+    {"CdFullRandomRead", CdFull, FileOperation::Read, 1001, EIO, SeqSlots},
+    {"CdFullRandomClose", CdFull, FileOperation::Close, 2, EIO, SeqSlots},
 };
 
 class LateFailure : public PlannedFault, public ::testing::WithParamInterface<LateCase> {};
 
 TEST_P(LateFailure, LeavesWhatTheTestHadFinished) {
     const LateCase &c = GetParam();
-    RunAndCheck(DiskTests[c.DiskTest], c.Operation, c.Nth, c.HostErrno, c.Written, true);
+    RunAndCheck(c.Disk, c.Operation, c.Nth, c.HostErrno, c.Written, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Deep, LateFailure, ::testing::ValuesIn(LateCases),
@@ -188,8 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Deep, LateFailure, ::testing::ValuesIn(LateCases),
 
 // A write cut short by a device that filled up is "Disk full", never a figure.
 TEST_F(PlannedFault, ShortWriteInEachWritingTestIsDiskFull) {
-    for (const int index : {0, 1, 3, 4}) {
-        const DiskTest &disk = DiskTests[index];
+    for (const DiskTest &disk : {FloppySeq, FloppyRan, HddSeq, HddRan}) {
         SCOPED_TRACE(disk.Name);
         SetSentinels();
         const uint32_t heapBefore = HeapUsed();

@@ -25,7 +25,7 @@ class FastDevice : public FaultFixture, public ::testing::WithParamInterface<Fas
 TEST_P(FastDevice, FigurePastThirtyTwoBitsIsKeptWhole) {
     App.HddBlocks = 400; // 26 214 000 bytes written within one clock step
     fs::remove(root / "d" / "zdisc.img");
-    MakeFile(root / "d" / "big.img", 70000000); // read in a phase of two steps
+    MakeSparseFile(root / "d" / "big.img", 70000000); // read in a phase of two steps
     headless::SetClockStep(1);
     const RunRecord record = Run("seq", GetParam().Device);
     EXPECT_FALSE(record.PanelSeen) << record.Stdout;
@@ -116,9 +116,6 @@ TEST_P(SlotSequence, ShowsAndRecordsOnlyFiguresOfTheDeviceAndItsTests) {
     EXPECT_EQ(record.RunRecord.find("error="), record.RunRecord.rfind("error="));
 }
 
-constexpr uint8_t Rows123 = Slot(1) | Slot(2) | Slot(3);
-constexpr uint8_t AllRows = Rows123 | Slot(4);
-
 void RemoveDriveC(const fs::path &root) { fs::remove_all(root / "c"); }
 void NoDriveD(const fs::path &) { SetDrive('d', ""); }
 void KeyPending(const fs::path &) { headless::PushKey('x'); }
@@ -126,11 +123,11 @@ void HddReadFails(const fs::path &) { PlanFileFault(FileOperation::Read, 1, EIO)
 
 const SlotCase SlotCases[] = {
     // The floppy's random figure is not the hard disk's.
-    {"FloppyRandomThenHddSeq", {{"ran", "FDD", {}}, {"seq", "HDD", {}}}, Rows123, Rows123, 0},
+    {"FloppyRandomThenHddSeq", {{"ran", "FDD", {}}, {"seq", "HDD", {}}}, SeqSlots, SeqSlots, 0},
     // The Part's own case: the hard disk's figures are not the CD-ROM's.
     {"HddSeqThenCdRandom", {{"seq", "HDD", {}}, {"ran", "CD", {}}}, Slot(4), Slot(4), 0},
     // One device's sequential and random tests fill the door together; the record is the run's.
-    {"HddSeqThenHddRandom", {{"seq", "HDD", {}}, {"ran", "HDD", {}}}, AllRows, Slot(4), 0},
+    {"HddSeqThenHddRandom", {{"seq", "HDD", {}}, {"ran", "HDD", {}}}, AllSlots, Slot(4), 0},
     {"FullTestWithDriveGone",
      {{"full", "HDD", {}}, {"full", "HDD", RemoveDriveC}},
      NoSlot,
@@ -141,7 +138,7 @@ const SlotCase SlotCases[] = {
     // A failed random test: its row is "Not tested", the earlier sequential rows stand.
     {"HddSeqThenFailingHddRandom",
      {{"seq", "HDD", {}}, {"ran", "HDD", HddReadFails}},
-     Rows123,
+     SeqSlots,
      NoSlot,
      154},
     // A key abandons both searches: neither keeps the last run's figure.

@@ -17,9 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench_test_support.h"
 #include "bench/dispatch.h"
 #include "bench/error_panel.h"
+#include "bench_test_support.h"
+#include "drive_test_support.h"
 #include "platform/dos.h"
 #include "platform/fault_plan.h"
 #include "platform/files.h"
@@ -38,6 +39,8 @@ constexpr uintmax_t CdFileSize = 3u << 20; // sparse, found by the CD search
 // Slots a run may have written: bits 1 to 3 for SeqResults, bit 4 for RandResult.
 constexpr uint8_t Slot(int slot) { return uint8_t(1u << slot); }
 constexpr uint8_t NoSlot = 0;
+constexpr uint8_t SeqSlots = Slot(1) | Slot(2) | Slot(3);
+constexpr uint8_t AllSlots = SeqSlots | Slot(4);
 
 // Every regular file under a directory, with its size and modification time; directories by
 // name only, since creating a file changes its directory's size and time.
@@ -151,18 +154,15 @@ protected:
         App.HddBlocks = 3;
         SetSentinels();
         headless::SetIdlePollLimit(100000);
-        char pattern[] = "/tmp/korvena-faults-XXXXXX";
-        root = mkdtemp(pattern);
+        root = drives.Make("faults");
         for (const char letter : {'a', 'c', 'd'})
-            Map(letter, root / std::string(1, letter));
+            drives.Map(letter);
         Bystanders();
     }
 
     void TearDown() override {
         headless::SetPollHook(nullptr);
         ClearFileFaults();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 
     // Figures no run of this test wrote: no device measured them.
@@ -170,16 +170,6 @@ protected:
         std::copy(std::begin(Sentinel), std::end(Sentinel), App.SeqResults);
         App.RandResult = RandomSentinel;
         App.ResultsDevice = "";
-    }
-
-    static void Map(char letter, const fs::path &directory) {
-        fs::create_directories(directory);
-        SetDrive(letter, directory.string());
-    }
-
-    static void MakeFile(const fs::path &path, uintmax_t size) {
-        { std::ofstream create(path); }
-        fs::resize_file(path, size);
     }
 
     // Files the tests must leave alone, beside and below their own.
@@ -191,7 +181,7 @@ protected:
         std::ofstream(root / "c" / "tp" / "3dobjs" / "model.3d") << std::string(26, '\1');
         std::ofstream(root / "c" / "KEEP.DAT") << "hard disk data";
         std::ofstream(root / "d" / "notes.txt") << "small";
-        MakeFile(root / "d" / "zdisc.img", CdFileSize);
+        MakeSparseFile(root / "d" / "zdisc.img", CdFileSize);
     }
 
     // RunTest as a click in the door runs it; the panel's key and the results door's Space are
@@ -296,6 +286,7 @@ protected:
             EXPECT_TRUE(isOwn(name) || before.count(name)) << "new file " << name;
     }
 
+    TemporaryDrives drives;
     fs::path root;
 };
 

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
+#include "drive_test_support.h"
 #include "mouse/mouse.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
@@ -27,19 +27,13 @@ protected:
         headless::Reset();
         headless::UseRealClock(); // the test's figures come from real time
         headless::SetIdlePollLimit(1000000);
-        drive =
-            fs::temp_directory_path() /
-            ("korvena_menu_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + std::to_string(getpid()));
-        fs::create_directories(drive);
+        drive = drives.Make("menu");
         SetDrive('c', drive.string());
         StartShell();
         RefreshStatusLine();
     }
-    void TearDown() override {
-        headless::SetPollHook(nullptr);
-        fs::remove_all(drive);
-    }
+    void TearDown() override { headless::SetPollHook(nullptr); }
+    TemporaryDrives drives;
     fs::path drive;
 };
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "drive_test_support.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
 
@@ -19,20 +20,15 @@ class DriveTree : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetDrives();
-        std::string pattern = "/tmp/korvena-drives-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = drives.Make("drives").string();
         SetDrive('c', root);
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-        ResetDrives();
-    }
+    void TearDown() override { ResetDrives(); }
     void Make(const std::string& name, std::size_t bytes = 1) {
         std::ofstream out(root + "/" + name, std::ios::binary);
         out << std::string(bytes, 'x');
     }
+    TemporaryDrives drives;
     std::string root;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "drive_test_support.h"
 #include "platform/dos.h"
 #include "platform/error_report.h"
 #include "platform/fault_plan.h"
@@ -102,9 +103,7 @@ protected:
         const char *drive = std::getenv("KORVENA_DRIVE_C");
         saved = drive ? std::optional<std::string>(drive) : std::nullopt;
         headless::Reset();
-        char pattern[] = "/tmp/korvena-report-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = drives.Make("report").string();
     }
     void TearDown() override {
         if (saved)
@@ -112,9 +111,9 @@ protected:
         else
             unsetenv("KORVENA_DRIVE_C");
         headless::Reset();
-        fs::remove_all(root);
     }
     std::optional<std::string> saved;
+    TemporaryDrives drives;
     std::string root;
 };
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "drive_test_support.h"
 #include "platform/dos.h"
 #include "platform/fault_plan.h"
 #include "platform/files.h"
@@ -29,14 +30,12 @@ namespace fs = std::filesystem;
 // A fresh directory as drive C: under parent (on a real disk where the caller needs one).
 class DriveFixture : public ::testing::Test {
 protected:
-    void SetUp() override { MakeDrive("/tmp"); }
-    void MakeDrive(const std::string& parent) {
+    void SetUp() override { MakeDrive(TemporaryDrives::Parent()); }
+    void MakeDrive(const fs::path &parent) {
         ResetDrives();
         ClearFileFaults();
         ResetHeap();
-        std::string pattern = parent + "/korvena-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = drives.Make("files", parent).string();
         SetDrive('c', root);
     }
     void TearDown() override {
@@ -45,8 +44,6 @@ protected:
         for (const std::string& mountPoint : mounts)
             umount2(mountPoint.c_str(), MNT_DETACH);
         ClearFileFaults();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
         ResetDrives();
     }
     void WriteHostFile(const std::string& name, std::size_t bytes) {
@@ -63,6 +60,7 @@ protected:
         mounts.push_back(mountPoint);
         return true;
     }
+    TemporaryDrives drives;
     std::string root;
     std::vector<std::string> mounts;
     File file;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "graphics_test_support.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 
@@ -37,9 +38,7 @@ std::string Printable() {
 class Text : public ::testing::Test {
 protected:
     void SetUp() override {
-        headless::Reset();
-        int16_t driver = VGA, mode = VGAHi;
-        InitGraph(driver, mode, "");
+        StartGraphicsMachine();
         SetColor(Yellow);
     }
 };

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "graphics_test_support.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 
@@ -23,11 +24,7 @@ struct LineCase {
 
 class Graphics : public ::testing::Test {
 protected:
-    void SetUp() override {
-        headless::Reset();
-        int16_t driver = VGA, mode = VGAHi;
-        InitGraph(driver, mode, "");
-    }
+    void SetUp() override { StartGraphicsMachine(); }
     static std::vector<uint8_t> Screen() {
         const uint8_t *pixels = FramebufferPixels();
         return {pixels, pixels + ScreenWidth * ScreenHeight};

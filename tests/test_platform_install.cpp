@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "drive_test_support.h"
 #include "platform/install_location.h"
 
 namespace {
@@ -26,8 +27,7 @@ std::string Contents(const fs::path &path) {
 class Installed : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/korvena-install-XXXXXX";
-        root = mkdtemp(pattern);
+        root = drives.Make("install");
         bin = root / "prefix" / "bin";
         models = root / "prefix" / "share" / "korvena" / "models";
         fs::create_directories(bin);
@@ -40,8 +40,8 @@ protected:
     void TearDown() override {
         std::error_code ignored;
         fs::permissions(root / "locked", fs::perms::owner_all, ignored);
-        fs::remove_all(root);
     }
+    TemporaryDrives drives;
     fs::path root, bin, models, home;
 };
 

@@ -33,16 +33,18 @@ TEST_F(Doors, FirstRefreshDrawsNothingAndRemembersMain) {
 TEST_F(Doors, DrawsTheFrameAtDoorRect) {
     App.DoorMode = "FDD";
     RefreshDoor();
-    EXPECT_EQ(Pixel(300, 300), LightGray) << "body";
-    EXPECT_EQ(Pixel(500, 150), Blue) << "title strip";
-    EXPECT_EQ(Pixel(500, 164), Blue) << "title strip down to Y + 24";
-    EXPECT_EQ(Pixel(500, 165), LightGray);
-    EXPECT_EQ(Pixel(40, 300), Blue) << "outer frame";
-    EXPECT_EQ(Pixel(41, 300), Blue) << "inner frame";
-    EXPECT_EQ(Pixel(42, 300), LightGray);
-    EXPECT_EQ(Pixel(585, 470), Blue) << "far corner";
-    EXPECT_EQ(Pixel(586, 300), DarkGray);
-    EXPECT_EQ(Pixel(300, 471), DarkGray);
+    ExpectColours({
+        {300, 300, LightGray, "body"},
+        {500, 150, Blue, "title strip"},
+        {500, 164, Blue, "title strip, down to Y + 24"},
+        {500, 165, LightGray, "body under the title strip"},
+        {40, 300, Blue, "outer frame"},
+        {41, 300, Blue, "inner frame"},
+        {42, 300, LightGray, "body inside the frame"},
+        {585, 470, Blue, "far corner"},
+        {586, 300, DarkGray, "main screen right of the door"},
+        {300, 471, DarkGray, "main screen below the door"},
+    });
     EXPECT_TRUE(AnyPixel(43, 143, 300, 164, Yellow)) << "title";
     EXPECT_EQ(App.LastDoorMode.Text(), "FDD");
 }

@@ -55,15 +55,17 @@ protected:
 TEST_F(Screens, ExitDoorPanel) {
     headless::PushKey('n');
     EXPECT_EQ(Exit("main"), -1);
-    EXPECT_EQ(Pixel(320, 250), LightGray) << "panel";
-    EXPECT_EQ(Pixel(450, 190), Blue) << "title strip";
-    EXPECT_EQ(Pixel(300, 250), Blue) << "outline";
-    EXPECT_EQ(Pixel(500, 250), Blue);
-    EXPECT_EQ(Pixel(499, 250), Blue) << "inner outline";
-    EXPECT_EQ(Pixel(370, 320), DarkGray) << "Yes box";
-    EXPECT_EQ(Pixel(450, 320), DarkGray) << "No box";
-    EXPECT_EQ(Pixel(330, 320), Black) << "box outline";
-    EXPECT_EQ(Pixel(455, 320), Black);
+    ExpectColours({
+        {320, 250, LightGray, "panel"},
+        {450, 190, Blue, "title strip"},
+        {300, 250, Blue, "outline, left"},
+        {500, 250, Blue, "outline, right"},
+        {499, 250, Blue, "inner outline, right"},
+        {370, 320, DarkGray, "Yes box"},
+        {450, 320, DarkGray, "No box"},
+        {330, 320, Black, "Yes box outline"},
+        {455, 320, Black, "No box outline"},
+    });
     EXPECT_TRUE(AnyPixel(304, 182, 450, 203, Yellow)) << "EXIT DOOR";
     EXPECT_TRUE(AnyPixel(310, 220, 495, 245, Red)) << "Do you really ?";
     EXPECT_TRUE(AnyPixel(336, 301, 374, 324, Red)) << "Yes";

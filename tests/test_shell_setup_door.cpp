@@ -1,6 +1,8 @@
 // The setup door: the size loop driven key by key, what is stored, and the letter prompts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -10,10 +12,12 @@
 #include "shell/app_state.h"
 #include "shell/main_screen.h"
 #include "shell/setup_door.h"
+#include "shell_test_support.h"
 
 namespace {
 
-uint8_t Pixel(int x, int y) { return FramebufferPixels()[y * ScreenWidth + x]; }
+using shell_test::ExpectColours;
+using shell_test::Pixel;
 
 // The default DoorRect's corner; the size text sits at (X + 43, Y + 85) in the 8 x 8 font.
 constexpr int X = 40, Y = 140;
@@ -84,69 +88,98 @@ protected:
         return SizeTextArea();
     }
 
-    void ExpectSizesShown(const std::vector<int32_t> &sizes) {
-        ASSERT_GE(shown.size(), sizes.size());
-        for (std::size_t i = 0; i < sizes.size(); ++i)
-            EXPECT_TRUE(shown[i].Text == ExpectedText(sizes[i]))
-                << "before key " << i + 1 << " the door should show " << sizes[i];
-    }
-
     std::vector<Shown> shown;
     std::size_t typed = 0;
 };
 
-TEST_F(SetupDoorRun, SpaceAtOnceStoresTheStartSize) {
-    Run(" ef!");
-    ExpectSizesShown({6815744});
-    EXPECT_EQ(shown[0].BarEnd, X + 43 + 7);
-    EXPECT_EQ(App.HddBlocks, 104);
-    EXPECT_EQ(App.HddLetter, 'e');
-    EXPECT_EQ(App.CdLetter, 'f');
-    EXPECT_EQ(typed, 4u);
+// One pass of the size loop: the size shown while the door waits for a key, and the bar's length.
+struct Step {
+    int32_t Bytes;
+    int16_t BarPixels;
+};
+
+struct SizeCase {
+    const char *Name;
+    std::string Keys; // every key the door reads, the letter prompts and the last key included
+    std::vector<Step> Steps;
+    uint16_t Blocks;
+    char HddLetter, CdLetter;
+};
+
+// What the door shows from the start through eight '+': the start size doubled up to the largest.
+const std::vector<Step> EightDoublings = {
+    {6815744, 7},     {13631488, 14},   {27262976, 27},   {54525952, 55},     {109051904, 109},
+    {218103808, 218}, {436207616, 436}, {872415232, 872}, {1744830464, 1745},
+};
+
+std::vector<Step> Then(std::vector<Step> steps, std::initializer_list<Step> more) {
+    steps.insert(steps.end(), more);
+    return steps;
 }
 
-TEST_F(SetupDoorRun, HalvingStopsAtTheFloor) {
-    Run("----- cd ");
-    ExpectSizesShown({6815744, 3407872, 1703936, 851968, 786432, 786432});
-    const int ends[] = {7, 3, 2, 1, 1, 1};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(shown[i].BarEnd, X + 43 + ends[i]) << "bar before key " << i + 1;
-    EXPECT_EQ(App.HddBlocks, 24) << "Space lifts 786432 to the floor first";
+// A failing case is named by its row, not dumped as bytes.
+void PrintTo(const SizeCase &c, std::ostream *out) { *out << c.Name; }
+
+class SetupDoorSizes : public SetupDoorRun, public ::testing::WithParamInterface<SizeCase> {};
+
+// Before each key the door shows the size and its bar (one pixel per 1000000 bytes, from X + 43;
+// what passes the frame at X + 257 runs on to the screen's edge); Space stores the size in blocks.
+TEST_P(SetupDoorSizes, ShowsEachSizeAndItsBarThenStoresTheBlocks) {
+    const SizeCase &c = GetParam();
+    Run(c.Keys);
+    ASSERT_GE(shown.size(), c.Steps.size());
+    for (std::size_t i = 0; i < c.Steps.size(); ++i) {
+        const Step &step = c.Steps[i];
+        SCOPED_TRACE(testing::Message()
+                     << "before key " << i + 1 << ", " << step.Bytes << " bytes");
+        EXPECT_TRUE(shown[i].Text == ExpectedText(step.Bytes)) << "the size text";
+        EXPECT_EQ(shown[i].BarEnd, X + 43 + std::min<int>(step.BarPixels, 214));
+        EXPECT_EQ(shown[i].AtTheEdge, X + 43 + step.BarPixels >= ScreenWidth - 1);
+    }
+    EXPECT_EQ(App.HddBlocks, c.Blocks);
+    EXPECT_EQ(App.HddLetter, c.HddLetter);
+    EXPECT_EQ(App.CdLetter, c.CdLetter);
+    EXPECT_EQ(typed, c.Keys.size()) << "the door reads every key and returns after the last";
 }
 
-TEST_F(SetupDoorRun, SpaceAtTheUnflooredSizeStoresTheFloor) {
-    Run("--- cd ");
-    EXPECT_EQ(App.HddBlocks, 24);
-}
-
-TEST_F(SetupDoorRun, DoublingFromBelowTheFloorStartsAtTheFloor) {
-    Run("----+ cd ");
-    ExpectSizesShown({6815744, 3407872, 1703936, 851968, 786432, 3145728});
-    EXPECT_EQ(App.HddBlocks, 48);
-}
-
-TEST_F(SetupDoorRun, EightDoublingsReachTheLargestBlockCount) {
-    Run("++++++++ cd ");
-    ExpectSizesShown({6815744, 13631488, 27262976, 54525952, 109051904, 218103808, 436207616,
-                      872415232, 1744830464});
-    EXPECT_EQ(shown[8].BarEnd, X + 257) << "the bar runs past its frame";
-    EXPECT_TRUE(shown[8].AtTheEdge) << "and is clipped at the screen's edge";
-    EXPECT_FALSE(shown[6].AtTheEdge) << "436 pixels end inside the screen";
-    EXPECT_EQ(App.HddBlocks, 26624);
-}
-
-TEST_F(SetupDoorRun, NoDoublingPastTwoGigabytes) {
-    Run("+++++++++x cd ");
-    ExpectSizesShown({6815744, 13631488, 27262976, 54525952, 109051904, 218103808, 436207616,
-                      872415232, 1744830464, 1744830464, 1744830464});
-    EXPECT_EQ(App.HddBlocks, 26624);
-}
-
-TEST_F(SetupDoorRun, OtherKeysOnlyRedraw) {
-    Run(std::string("x\0H cd ", 7));
-    ExpectSizesShown({6815744, 6815744, 6815744, 6815744});
-    EXPECT_EQ(App.HddBlocks, 104);
-}
+// The start size 6815744 is 6.5 MiB, the floor 1572864 (1.5 MiB), and doubling stops below 2 GiB.
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SetupDoorSizes,
+    ::testing::Values(
+        SizeCase{"SpaceAtOnceStoresTheStartSize", " ef!", {{6815744, 7}}, 104, 'e', 'f'},
+        // Every key first lifts a size below the floor up to it, so 786432 is the least ever
+        // shown; Space lifts it again before storing.
+        SizeCase{"HalvingStopsAtTheFloor",
+                 "----- cd ",
+                 {{6815744, 7}, {3407872, 3}, {1703936, 2}, {851968, 1}, {786432, 1}, {786432, 1}},
+                 24,
+                 'c',
+                 'd'},
+        SizeCase{"SpaceAtTheUnflooredSizeStoresTheFloor",
+                 "--- cd ",
+                 {{6815744, 7}, {3407872, 3}, {1703936, 2}, {851968, 1}},
+                 24,
+                 'c',
+                 'd'},
+        SizeCase{"DoublingFromBelowTheFloorStartsAtTheFloor",
+                 "----+ cd ",
+                 {{6815744, 7}, {3407872, 3}, {1703936, 2}, {851968, 1}, {786432, 1}, {3145728, 3}},
+                 48,
+                 'c',
+                 'd'},
+        // From 218 pixels the bar runs past its frame; from 872 it is clipped at the screen's edge.
+        SizeCase{"EightDoublingsReachTheLargestBlockCount", "++++++++ cd ", EightDoublings, 26624,
+                 'c', 'd'},
+        SizeCase{"NoDoublingPastTwoGigabytes", "+++++++++x cd ",
+                 Then(EightDoublings, {{1744830464, 1745}, {1744830464, 1745}}), 26624, 'c', 'd'},
+        // An extended key is two characters, 0 and its scan code; each only redraws.
+        SizeCase{"OtherKeysOnlyRedraw",
+                 std::string("x\0H cd ", 7),
+                 {{6815744, 7}, {6815744, 7}, {6815744, 7}, {6815744, 7}},
+                 104,
+                 'c',
+                 'd'}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 struct EscapeCase {
     const char *Name;
@@ -183,14 +216,16 @@ TEST_F(SetupDoorRun, AnExtendedKeyAnswersBothPrompts) {
 
 TEST_F(SetupDoorRun, DrawsTheDoorOverDoorRect) {
     Run("\x1b");
-    EXPECT_EQ(Pixel(300, 400), Magenta) << "body";
-    EXPECT_EQ(Pixel(500, 160), Blue) << "title strip to Y + 25";
-    EXPECT_EQ(Pixel(500, 166), Magenta);
-    EXPECT_EQ(Pixel(40, 300), Blue) << "outline";
-    EXPECT_EQ(Pixel(150, 190), LightGray) << "sunken frame, outer";
-    EXPECT_EQ(Pixel(150, 191), DarkGray);
-    EXPECT_EQ(Pixel(150, 192), White);
-    EXPECT_EQ(Pixel(150, 216), LightGray);
+    ExpectColours({
+        {300, 400, Magenta, "body"},
+        {500, 160, Blue, "title strip, down to Y + 25"},
+        {500, 166, Magenta, "body under the title strip"},
+        {40, 300, Blue, "outline"},
+        {150, 190, LightGray, "sunken frame, outer"},
+        {150, 191, DarkGray, "sunken frame, middle"},
+        {150, 192, White, "sunken frame, inner"},
+        {150, 216, LightGray, "sunken frame, outer bottom"},
+    });
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "drive_test_support.h"
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
@@ -100,10 +101,9 @@ protected:
         ClearAppState();
         headless::SetIdlePollLimit(20000);
         headless::SetClockStep(1);
-        char pattern[] = "/tmp/korvena-soak-XXXXXX";
-        root = mkdtemp(pattern);
-        for (const char *name : {"a", "c", "d"})
-            fs::create_directories(root / name);
+        root = drives.Make("soak");
+        for (const char letter : {'a', 'c', 'd'})
+            drives.Map(letter);
         fs::create_directories(root / "c" / "tp" / "3dobjs");
         const fs::path models = KORVENA_BINARY_DIR "/drive_c/tp/3dobjs";
         ASSERT_TRUE(fs::is_directory(models)) << "the build puts the intro's models there";
@@ -114,14 +114,8 @@ protected:
         std::ofstream disc(root / "d" / "track01.bin", std::ios::binary);
         disc << std::string(2200000, 'k');
         disc.close();
-        SetDrive('a', (root / "a").string());
-        SetDrive('c', (root / "c").string());
-        SetDrive('d', (root / "d").string());
     }
-    void TearDown() override {
-        headless::SetPollHook(nullptr);
-        fs::remove_all(root);
-    }
+    void TearDown() override { headless::SetPollHook(nullptr); }
 
     void Violation(const std::string &what) {
         if (firstViolation.empty())
@@ -334,6 +328,7 @@ protected:
         return keys + "k";
     }
 
+    TemporaryDrives drives;
     fs::path root;
     std::vector<std::pair<int16_t, int16_t>> outline;
     std::mt19937 rng{Seed};

@@ -114,7 +114,11 @@ int main(int argc, char **argv) {
         base = argv[1];
     } else {
         std::string pattern = (fs::temp_directory_path() / "korvena-cd-search-XXXXXX").string();
-        base = mkdtemp(pattern.data());
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror(pattern.c_str());
+            return 1;
+        }
+        base = pattern;
         temporary = true;
     }
     std::printf("CD search over %d small files and one of %ju bytes at the end (median of %d)\n",

@@ -5,6 +5,8 @@
 #   e2e_start_xvfb [WxHxD]       start Xvfb on a free display (default 1280x1024x24) and export
 #                                DISPLAY for it
 #   e2e_tmpdir                   print a new temporary directory (removed at exit)
+#   e2e_drive_c BINARY           print a new temporary directory holding the intro's models from
+#                                beside BINARY, where the build put them, to serve as C:
 #   e2e_start COMMAND [ARG...]   start a program in the background; its pid is in E2E_PID, the
 #                                file with its stdout and stderr in E2E_LOG
 #   e2e_wait_window NAME [SECS]  wait (default 30 s) for a window whose name matches the regular
@@ -67,6 +69,15 @@ e2e_start_xvfb() {
 
 e2e_tmpdir() {
     mktemp -d "$E2E_TMP/dir.XXXXXX"
+}
+
+e2e_drive_c() {
+    local drive
+    drive=$(e2e_tmpdir)
+    if [ -d "$(dirname "$1")/drive_c/tp" ]; then
+        cp -r "$(dirname "$1")/drive_c/tp" "$drive/"
+    fi
+    echo "$drive"
 }
 
 e2e_start() {

@@ -1,0 +1,13 @@
+// A fresh headless machine in the 640 x 480, 16-colour graphics mode, for the suites that draw.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/graphics.h"
+#include "platform/machine.h"
+
+inline void StartGraphicsMachine() {
+    headless::Reset();
+    int16_t driver = VGA, mode = VGAHi;
+    InitGraph(driver, mode, "");
+}
