@@ -10,6 +10,7 @@
 #include <time.h>
 
 #include "platform/dos.h"
+#include "platform/headless.h"
 #include "platform/host_clock.h"
 #include "platform/machine_internal.h"
 

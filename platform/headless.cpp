@@ -4,6 +4,7 @@
 #include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/headless.h"
 #include "platform/machine_internal.h"
 
 namespace machine {

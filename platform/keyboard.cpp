@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
+#include "platform/headless.h"
 #include "platform/machine_internal.h"
 #include "platform/run_error.h"
 

@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/error_report.h"
 #include "platform/graphics.h"
+#include "platform/headless.h"
 #include "platform/machine_internal.h"
 #include "platform/run_error.h"
 

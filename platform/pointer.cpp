@@ -14,6 +14,7 @@
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/headless.h"
 #include "platform/machine_internal.h"
 
 namespace {

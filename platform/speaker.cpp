@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/headless.h"
 #include "platform/machine_internal.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 #include "shell/app_state.h"
 
 namespace bench_test {

@@ -22,6 +22,7 @@
 #include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/machine_internal.h"
 #include "platform/run_error.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 
 namespace {
 

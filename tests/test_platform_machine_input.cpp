@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 #include "platform/machine_internal.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/machine_internal.h"
 #include "platform/run_error.h"
