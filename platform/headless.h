@@ -26,9 +26,9 @@ struct PointerState {
 };
 
 struct SpeakerEvent {
-    uint32_t Time;   // hundredths since midnight on the machine's clock
-    uint16_t Hertz;  // 0 for NoSound
-    uint16_t Delay;  // milliseconds, for a Delay event (Hertz then 0xFFFF)
+    uint32_t Time;  // hundredths since midnight on the machine's clock
+    uint16_t Hertz; // 0 for NoSound
+    uint16_t Delay; // milliseconds, for a Delay event (Hertz then 0xFFFF)
 };
 
 } // namespace machine
@@ -57,10 +57,10 @@ machine::PointerState Pointer();
 void SetClock(uint32_t hundredths);
 void SetClockStep(uint32_t hundredthsPerReading);
 uint32_t Clock();
-void UseRealClock();             // the host's clocks instead, with KORVENA_CLOCK and _STOPWATCH
-void UseFineClock(bool fine);    // readings in true hundredths (KORVENA_CLOCK=fine)
+void UseRealClock();          // the host's clocks instead, with KORVENA_CLOCK and _STOPWATCH
+void UseFineClock(bool fine); // readings in true hundredths (KORVENA_CLOCK=fine)
 void UseTimeOfDayStopwatch(bool onTimeOfDay); // KORVENA_STOPWATCH=dos
-uint64_t Monotonic();            // nanoseconds on the machine's monotonic clock
+uint64_t Monotonic();                         // nanoseconds on the machine's monotonic clock
 
 // Called at every poll of the program: each clock reading, key test or read, mouse call.
 // A test moves the pointer, types keys or changes the clock from it.

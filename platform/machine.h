@@ -20,4 +20,4 @@ int RunProgram(ProgramBody body);
 void CatchEndingSignals();
 
 // Saves the framebuffer as a PNG. Returns false with a message on stderr when it cannot.
-bool SaveFramebufferPng(const std::string& path);
+bool SaveFramebufferPng(const std::string &path);

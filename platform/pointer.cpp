@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"

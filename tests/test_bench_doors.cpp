@@ -24,7 +24,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
-#include "platform/machine_internal.h"
+#include "platform/present.h"
 #include "platform/run_error.h"
 #include "shell/app_state.h"
 
