@@ -11,7 +11,7 @@
 #include "mouse/mouse.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 #include "platform/run_error.h"
 #include "shell/app_state.h"
 #include "shell/exit_door.h"

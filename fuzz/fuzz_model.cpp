@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_support.h"
 #include "mouse/mouse.h"
 #include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 #include "platform/run_error.h"
 
 namespace {

@@ -10,8 +10,10 @@
 #include <time.h>
 
 #include "platform/dos.h"
+#include "platform/headless.h"
 #include "platform/host_clock.h"
 #include "platform/machine_internal.h"
+#include "platform/present.h"
 
 namespace {
 
@@ -112,7 +114,6 @@ uint32_t ClockNow() { return uint32_t(TrueMicroseconds() / 10'000); }
 
 void GetTime(uint16_t &hour, uint16_t &minute, uint16_t &second, uint16_t &hundredths) {
     machine::Poll();
-    machine::WaitPoint();
     const uint32_t now = ShownHundredths(TrueMicroseconds());
     if (machineClock.Stepped)
         AdvanceSteppedClock(machineClock.Step);

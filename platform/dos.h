@@ -27,6 +27,7 @@ void NoSound();
 void Delay(uint16_t milliseconds);
 
 // Give the CPU back for a moment inside a polling loop; on a stepped test clock, costs nothing.
+// What the program shows while it waits here or in Delay is complete: a window shows it.
 void IdleWait();
 
 // Pseudo-random numbers, one generator for all draws (RunTime.RandSeed), from a fixed start-up

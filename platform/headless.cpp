@@ -1,21 +1,14 @@
 // The headless machine: the fresh machine that tests start from, and a real run without a window
 // (KORVENA_VIDEO=headless: the host's clock, stdin as the keyboard, no pointer device).
+#include "platform/headless.h"
 #include "platform/dos.h"
 #include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/machine_internal.h"
+#include "platform/present.h"
 
 namespace machine {
-
-void StartMachine(BackEnd backEnd) {
-    headless::Reset();
-    SetBackEnd(backEnd);
-    ResetClock(backEnd == BackEnd::Scripted);
-    ResetPointer(backEnd != BackEnd::Headless);
-    ReadKeysFromStdin(backEnd == BackEnd::Headless);
-    EnablePresenting(backEnd == BackEnd::Window);
-}
 
 int RunHeadlessReal(ProgramBody body) {
     StartMachine(BackEnd::Headless);
@@ -36,10 +29,10 @@ void Reset() {
     ClearFileFaults();
     ResetGraphics();
     machine::ResetMachineState();
-    machine::ResetKeyboard();
+    machine::ResetKeyboard(machine::KeySource::Script);
     machine::ResetPointer(true);
     machine::ResetClock(true);
-    machine::ResetSpeaker();
+    machine::ResetSpeaker(true);
     machine::ResetPresenting();
 }
 

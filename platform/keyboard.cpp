@@ -6,7 +6,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/backend.h"
 #include "platform/dos.h"
+#include "platform/headless.h"
 #include "platform/machine_internal.h"
 #include "platform/run_error.h"
 
@@ -49,7 +51,7 @@ constexpr uint64_t DefaultIdlePollLimit = 2'000'000;
 struct Keyboard {
     std::mutex Mutex; // the window thread feeds the buffer while the program reads it
     std::deque<uint8_t> Buffer;
-    bool FromStdin = false;
+    machine::KeySource Source = machine::KeySource::Script;
     bool StdinEnded = false;
     bool LastWasCr = false;
     uint64_t IdlePollLimit = DefaultIdlePollLimit;
@@ -59,7 +61,7 @@ Keyboard keyboard;
 // Takes what stdin has ready, without waiting, as far as the buffer has room.
 void PullStdin() {
     std::lock_guard lock(keyboard.Mutex);
-    if (!keyboard.FromStdin || keyboard.StdinEnded ||
+    if (keyboard.Source != machine::KeySource::Stdin || keyboard.StdinEnded ||
         keyboard.Buffer.size() >= machine::HostKeyBufferLimit)
         return;
     pollfd ready{STDIN_FILENO, POLLIN, 0};
@@ -91,7 +93,8 @@ void EndAtEndOfInput() {
     bool ended = false;
     {
         std::lock_guard lock(keyboard.Mutex);
-        ended = keyboard.FromStdin && keyboard.StdinEnded && keyboard.Buffer.empty();
+        ended = keyboard.Source == machine::KeySource::Stdin && keyboard.StdinEnded &&
+                keyboard.Buffer.empty();
     }
     if (ended)
         Halt(0);
@@ -133,18 +136,13 @@ bool FeedKeys(std::string_view bytes) {
     return true;
 }
 
-void ResetKeyboard() {
+void ResetKeyboard(KeySource source) {
     std::lock_guard lock(keyboard.Mutex);
     keyboard.Buffer.clear();
-    keyboard.FromStdin = false;
+    keyboard.Source = source;
     keyboard.StdinEnded = false;
     keyboard.LastWasCr = false;
     keyboard.IdlePollLimit = DefaultIdlePollLimit;
-}
-
-void ReadKeysFromStdin(bool enabled) {
-    std::lock_guard lock(keyboard.Mutex);
-    keyboard.FromStdin = enabled;
 }
 
 } // namespace machine
@@ -153,7 +151,6 @@ bool KeyPressed() {
     machine::Poll();
     PullStdin();
     EndAtEndOfInput();
-    machine::WaitPoint();
     std::lock_guard lock(keyboard.Mutex);
     return !keyboard.Buffer.empty();
 }
@@ -168,8 +165,7 @@ char ReadKey() {
             return key;
         EndAtEndOfInput();
         // Only a test's script can run out; a real keyboard may always be typed on later.
-        if (machine::CurrentBackEnd() == machine::BackEnd::Scripted &&
-            ++idlePolls >= keyboard.IdlePollLimit)
+        if (keyboard.Source == machine::KeySource::Script && ++idlePolls >= keyboard.IdlePollLimit)
             throw headless::ScriptExhausted{};
         IdleWait();
     }

@@ -1,5 +1,5 @@
-// The machine as a whole: which back end runs, the program's polls and its end, the BIOS data
-// byte, the coprocessor, and the picture that a user asks for with SIGUSR1.
+// The machine as a whole: what each back end sets up, the program's polls and its end, the BIOS
+// data byte, the coprocessor, and the picture that a user asks for with SIGUSR1.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -8,17 +8,19 @@
 #include "platform/dos.h"
 #include "platform/error_report.h"
 #include "platform/graphics.h"
+#include "platform/headless.h"
 #include "platform/machine_internal.h"
+#include "platform/present.h"
 #include "platform/run_error.h"
 
 namespace {
 
 struct Machine {
-    std::atomic<machine::BackEnd> BackEnd = machine::BackEnd::Scripted;
     std::function<void()> PollHook;
     bool InPollHook = false; // a hook that reads the clock itself does not call itself again
     uint64_t Polls = 0;
     bool Coprocessor = true;
+    bool SnapshotsAtPolls = false;
 };
 Machine theMachine;
 
@@ -31,21 +33,31 @@ void OnSnapshotSignal(int) { snapshotRequested = true; }
 
 namespace machine {
 
-void SetBackEnd(BackEnd backEnd) { theMachine.BackEnd = backEnd; }
-
-BackEnd CurrentBackEnd() { return theMachine.BackEnd; }
+void StartMachine(BackEnd backEnd) {
+    headless::Reset();
+    ResetClock(backEnd == BackEnd::Scripted);
+    ResetPointer(backEnd != BackEnd::Headless);
+    ResetKeyboard(backEnd == BackEnd::Scripted   ? KeySource::Script
+                  : backEnd == BackEnd::Headless ? KeySource::Stdin
+                                                 : KeySource::Window);
+    ResetSpeaker(backEnd != BackEnd::Window);
+    EnablePresenting(backEnd == BackEnd::Window);
+    SnapshotsAtPolls(backEnd == BackEnd::Headless);
+}
 
 void ResetMachineState() {
-    theMachine.BackEnd = BackEnd::Scripted;
     theMachine.PollHook = nullptr;
     theMachine.InPollHook = false;
     theMachine.Polls = 0;
     theMachine.Coprocessor = true;
+    theMachine.SnapshotsAtPolls = false;
 }
+
+void SnapshotsAtPolls(bool atPolls) { theMachine.SnapshotsAtPolls = atPolls; }
 
 void Poll() {
     ++theMachine.Polls;
-    if (theMachine.BackEnd == BackEnd::Headless && TakeSnapshotRequest())
+    if (theMachine.SnapshotsAtPolls && TakeSnapshotRequest())
         SaveFramebufferPng(SnapshotPath().empty() ? DefaultSnapshotFile : SnapshotPath());
     if (!theMachine.PollHook || theMachine.InPollHook)
         return;

@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/headless.h"
 #include "platform/machine_internal.h"
 
 namespace {

@@ -1,15 +1,7 @@
-// The frame the window shows, taken from the framebuffer at moments when the program waits.
-//
-// The program keeps its pointer on the screen only while it waits on the frame timer and takes it
-// off again before it draws anything else. A frame copied at a random moment would therefore
-// sometimes miss the pointer and it would flicker. So the program thread copies the frame itself
-// when it waits (clock readings, key tests, IdleWait, Delay), and only once it has polled twice
-// without drawing in between: a real wait polls again and again, while a single poll between two
-// drawings (a key test right after the pointer was taken off) shows a picture in passing. The
-// window copies the frame only when the program has not waited for a while (a long disk test),
-// so the picture stays live. Where the program says that a picture is complete (FrameComplete), it
-// is taken at once, and held for a display frame before the next one replaces it. Every new
-// picture the program takes wakes the window, so it is shown when it is taken.
+// The pictures the window shows, taken from the framebuffer by the rule stated in present.h, and
+// the rectangles in which each differs from the one before.
+#include "platform/present.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -18,29 +10,33 @@
 #include <thread>
 
 #include "platform/graphics.h"
-#include "platform/machine_internal.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t FramePixels = std::size_t(ScreenWidth) * ScreenHeight;
-// No more copies from the program than a display shows frames.
-constexpr auto MinimumCaptureInterval = std::chrono::milliseconds(8);
-// A frame older than this is replaced at the next wait even if the program drew just before it.
-constexpr auto StaleFrameInterval = std::chrono::milliseconds(50);
 // One frame of a 60 Hz display: how long a complete picture stays before the next replaces it.
 constexpr auto DisplayFrameInterval = std::chrono::microseconds(16667);
+// A program that has not shown a picture for this long is busy: the window takes the framebuffer.
+constexpr int32_t BusyMilliseconds = 50;
+// The window's looks while the program is busy, and otherwise (a timer tick).
+constexpr int32_t BusyLookMilliseconds = 16;
+constexpr int32_t RestingLookMilliseconds = 55;
+// Rows compared as one band: a changed rectangle per band keeps the window's redraw near the
+// change without a rectangle for every row.
+constexpr int BandRows = 16;
 
 struct ShownFrame {
-    std::mutex Mutex; // taken before the framebuffer's mutex, by both threads
+    // Held only to copy pixels in or out, never across a call into the display: the program waits
+    // on it for a copy at most. Taken before the framebuffer's mutex, by both threads.
+    std::mutex Mutex;
     std::array<uint8_t, FramePixels> Pixels{};
     std::atomic<uint64_t> Version = 0;
     std::atomic<bool> Enabled = false;
-    std::atomic<int64_t> LastWait = 0;         // steady-clock nanoseconds of the latest wait point
-    uint64_t CapturedVersion = ~uint64_t(0);   // framebuffer version last copied; under Mutex
-    Clock::time_point LastCapture;             // under Mutex
-    uint64_t VersionAtLastWait = ~uint64_t(1); // program thread only
-    std::atomic<void (*)()> Notify = nullptr;  // wakes the window for a new picture
+    std::atomic<int64_t> LastShown = 0;      // steady-clock nanoseconds of the last wait or picture
+    uint64_t CapturedVersion = ~uint64_t(0); // framebuffer version last copied; under Mutex
+    Clock::time_point LastCapture;           // under Mutex
+    std::atomic<void (*)()> Notify = nullptr; // wakes the window for a new picture
 };
 ShownFrame shown;
 
@@ -68,6 +64,52 @@ void CaptureForWindow() {
             notify();
 }
 
+// The first and one past the last column in which two different rows differ, found eight
+// columns at a time.
+void DifferingColumns(const uint8_t *a, const uint8_t *b, int &first, int &end) {
+    constexpr int Word = sizeof(uint64_t);
+    static_assert(ScreenWidth % Word == 0);
+    auto differs = [&](int column) {
+        uint64_t x = 0, y = 0;
+        std::memcpy(&x, a + column, Word);
+        std::memcpy(&y, b + column, Word);
+        return x != y;
+    };
+    first = 0;
+    while (!differs(first))
+        first += Word;
+    end = ScreenWidth;
+    while (!differs(end - Word))
+        end -= Word;
+    while (a[first] == b[first])
+        ++first;
+    while (a[end - 1] == b[end - 1])
+        --end;
+}
+
+// The rectangles, a band of rows at most each, in which picture differs from earlier.
+void ChangedRects(const uint8_t *picture, const uint8_t *earlier,
+                  std::vector<machine::PixelRect> &changed) {
+    changed.clear();
+    for (int top = 0; top < ScreenHeight; top += BandRows) {
+        int left = ScreenWidth, right = 0, firstRow = -1, lastRow = -1;
+        for (int y = top; y < std::min(top + BandRows, ScreenHeight); ++y) {
+            const std::size_t row = std::size_t(y) * ScreenWidth;
+            if (std::memcmp(picture + row, earlier + row, ScreenWidth) == 0)
+                continue;
+            int first = 0, end = 0;
+            DifferingColumns(picture + row, earlier + row, first, end);
+            left = std::min(left, first);
+            right = std::max(right, end);
+            if (firstRow < 0)
+                firstRow = y;
+            lastRow = y;
+        }
+        if (firstRow >= 0)
+            changed.push_back({left, firstRow, right - left, lastRow - firstRow + 1});
+    }
+}
+
 } // namespace
 
 namespace machine {
@@ -77,23 +119,28 @@ void EnablePresenting(bool enabled) { shown.Enabled = enabled; }
 void WaitPoint() {
     if (!shown.Enabled)
         return;
-    shown.LastWait = Now();
-    uint64_t version = FramebufferVersion(); // the program thread is the only one that draws
-    bool drewSinceLastWait = version != shown.VersionAtLastWait;
-    shown.VersionAtLastWait = version;
-    // The program never waits for the window: when the window holds the frame, try next time.
-    std::unique_lock lock(shown.Mutex, std::try_to_lock);
-    if (!lock.owns_lock())
-        return;
-    // A loop that draws and then waits once a step (a door being dragged) never polls twice
-    // without drawing; its picture is still shown, at a slower pace. The main loop's pointer is
-    // captured every pass, so its frames never go stale and it never shows a pointer-less frame.
-    const auto sinceCapture = Clock::now() - shown.LastCapture;
-    if (sinceCapture >= (drewSinceLastWait ? StaleFrameInterval : MinimumCaptureInterval))
-        CaptureForWindow();
+    shown.LastShown = Now();
+    std::lock_guard lock(shown.Mutex);
+    CaptureForWindow();
 }
 
 void SetFrameNotifier(void (*notify)()) { shown.Notify = notify; }
+
+bool TakeFrame(WindowFrame &frame) {
+    std::lock_guard lock(shown.Mutex);
+    if (ProgramBusyFor(BusyMilliseconds))
+        CopyFramebufferIfChanged();
+    if (frame.Version == shown.Version)
+        return false;
+    ChangedRects(shown.Pixels.data(), frame.Pixels, frame.Changed);
+    std::memcpy(frame.Pixels, shown.Pixels.data(), FramePixels);
+    frame.Version = shown.Version;
+    return true;
+}
+
+int32_t LookIntervalMilliseconds() {
+    return ProgramBusyFor(BusyMilliseconds) ? BusyLookMilliseconds : RestingLookMilliseconds;
+}
 
 bool CaptureFrame() {
     std::lock_guard lock(shown.Mutex);
@@ -101,32 +148,10 @@ bool CaptureFrame() {
 }
 
 bool ProgramBusyFor(int32_t milliseconds) {
-    return Now() - shown.LastWait > int64_t(milliseconds) * 1'000'000;
+    return Now() - shown.LastShown > int64_t(milliseconds) * 1'000'000;
 }
 
 std::mutex &ShownFrameMutex() { return shown.Mutex; }
-
-} // namespace machine
-
-void FrameComplete() {
-    using namespace machine;
-    if (!shown.Enabled)
-        return;
-    // The program shows its pictures itself: the window need not take them as from a busy one.
-    shown.LastWait = Now();
-    // The window holds the lock only while it converts a frame (well under a millisecond): the
-    // program waits that long rather than lose the picture.
-    std::unique_lock lock(shown.Mutex);
-    const auto sinceCapture = Clock::now() - shown.LastCapture;
-    if (sinceCapture < DisplayFrameInterval) {
-        lock.unlock();
-        std::this_thread::sleep_for(DisplayFrameInterval - sinceCapture);
-        lock.lock();
-    }
-    CaptureForWindow();
-}
-
-namespace machine {
 
 const uint8_t *ShownFramePixels() { return shown.Pixels.data(); }
 
@@ -138,9 +163,23 @@ void ResetPresenting() {
     shown.Pixels.fill(0);
     shown.CapturedVersion = ~uint64_t(0);
     shown.LastCapture = {};
-    shown.LastWait = 0;
-    shown.VersionAtLastWait = ~uint64_t(1);
+    shown.LastShown = 0;
     ++shown.Version;
 }
 
 } // namespace machine
+
+void FrameComplete() {
+    using namespace machine;
+    if (!shown.Enabled)
+        return;
+    shown.LastShown = Now();
+    std::unique_lock lock(shown.Mutex);
+    const auto sinceCapture = Clock::now() - shown.LastCapture;
+    if (sinceCapture < DisplayFrameInterval) {
+        lock.unlock();
+        std::this_thread::sleep_for(DisplayFrameInterval - sinceCapture);
+        lock.lock();
+    }
+    CaptureForWindow();
+}

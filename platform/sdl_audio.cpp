@@ -1,5 +1,5 @@
 // The speaker's tone through an SDL audio device, opened the first time a tone is asked for.
-#include "platform/machine_internal.h"
+#include "platform/backend.h"
 #include "platform/sdl_backend.h"
 
 namespace {
@@ -7,7 +7,6 @@ namespace {
 constexpr int32_t SampleRate = 44100;
 
 SDL_AudioDeviceID device = 0;
-bool opened = false; // tried once: without an audio device the speaker stays silent
 
 void FillAudio(void *, Uint8 *stream, int length) {
     machine::FillSpeakerSamples(reinterpret_cast<int16_t *>(stream),
@@ -16,12 +15,10 @@ void FillAudio(void *, Uint8 *stream, int length) {
 
 } // namespace
 
-namespace sdl {
+namespace backend {
 
-void OpenSpeakerWhenUsed() {
-    if (opened || !machine::SpeakerUsed())
-        return;
-    opened = true;
+// Without an audio device the speaker stays silent.
+void OpenAudio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
     SDL_AudioSpec wanted{};
@@ -38,7 +35,11 @@ void OpenSpeakerWhenUsed() {
     SDL_PauseAudioDevice(device, 0);
 }
 
-void CloseSpeaker() {
+} // namespace backend
+
+namespace sdl {
+
+void CloseAudio() {
     if (device != 0)
         SDL_CloseAudioDevice(device);
     device = 0;

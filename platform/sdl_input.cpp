@@ -1,7 +1,7 @@
 // The window's keys, text and pointer into the key buffer and the pointer device.
 #include <optional>
 
-#include "platform/machine_internal.h"
+#include "platform/backend.h"
 #include "platform/sdl_backend.h"
 
 namespace {
@@ -113,7 +113,6 @@ void HandleInputEvent(const SDL_Event &event) {
         Text(event.text.text);
         break;
     case SDL_MOUSEMOTION:
-        // The renderer has turned window pixels into screen pixels of the 640 x 480 picture.
         machine::MovePointer(event.motion.x, event.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:

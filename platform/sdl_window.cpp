@@ -1,182 +1,128 @@
-// The SDL window back end: the window on the main thread, the program on its own thread. The
-// window shows the frame the program last offered while waiting, turns host events into keys and
-// pointer input, and never waits for the program; the program never waits for the window.
-#include <algorithm>
+// The SDL window back end's display: the window, its events, and the picture drawn into SDL's
+// window surface by our own whole-number scaling, where it changed.
+//
+// Why the window surface and not SDL's renderer: under an X server without a GPU (Xvfb, a remote
+// desktop) the renderer and SDL's default window surface both go through Mesa's software OpenGL:
+// about 8 ms of CPU for each picture shown at scale 2, 15 threads, 100 MB resident. The X11
+// surface without acceleration is shared memory that the X server copies: a picture costs what
+// its changed rectangles take to scale (well under a millisecond), and the window needs about
+// 16 MB. On other video drivers SDL picks the surface's path itself.
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <exception>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
-#include "platform/error_report.h"
-#include "platform/graphics.h"
-#include "platform/machine_internal.h"
+#include "platform/backend.h"
 #include "platform/sdl_backend.h"
 
 namespace {
 
-constexpr Uint32 EventWaitMilliseconds = 16; // about one display frame
-// The title of the message box that shows an error which ended the program.
-constexpr const char *EndMessageTitle = "Korvena stopped";
-// A program busy this long without waiting (a disk test) gets its frame taken by the window.
-constexpr int32_t BusyMilliseconds = 50;
-
 struct Window {
     SDL_Window *Handle = nullptr;
-    SDL_Renderer *Renderer = nullptr;
-    SDL_Texture *Texture = nullptr;
-    uint32_t Palette[16] = {};
-    uint64_t UploadedVersion = ~uint64_t(0);
-    bool Redraw = true;
+    SDL_Surface *Surface = nullptr; // the window's; null when it must be fetched again
+    SDL_Surface *Staging = nullptr; // 32-bit, for a window surface of another depth
+    uint32_t Colours[16] = {};      // the 16 palette indices in the 32-bit surface's format
+    machine::PictureFit Fit;
+    const uint8_t *Picture = nullptr; // the picture last shown, kept for a redraw
+    bool Whole = true;                // the whole window must be drawn again
+    bool Expose = false;              // the window must be put on the screen again
     bool FullScreen = false;
     int Scale = 1; // of the window when it is not full screen
 };
+Window window;
 
-// KORVENA_FRAME_LOG=FILE: the moment each new picture reached the window, in seconds from the
-// start, and the picture's number (a gap in the numbers is a picture the window never showed),
-// one a line as it happens; how the window's pace is measured.
-struct FrameLog {
-    FILE *Out = nullptr;
-    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
-};
-FrameLog frameLog;
-
-void OpenFrameLog() {
-    const char *path = std::getenv("KORVENA_FRAME_LOG");
-    if (!path || !*path)
-        return;
-    frameLog.Out = std::fopen(path, "w");
-    if (!frameLog.Out)
-        std::fprintf(stderr, "korvena: cannot write the frame log %s\n", path);
-}
-
-void NoteShownFrame(uint64_t version) {
-    if (!frameLog.Out)
-        return;
-    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - frameLog.Start;
-    std::fprintf(frameLog.Out, "%.6f %llu\n", since.count(), (unsigned long long)version);
-    std::fflush(frameLog.Out);
-}
-
-std::atomic<bool> programEnded = false;
-std::atomic<int> programCode = 0;
-Uint32 programEndedEvent = 0;
 Uint32 newPictureEvent = 0;
 std::atomic<bool> newPicturePending = false; // one wake-up event in the queue at most
 
-// From the program thread: a new picture is ready, so the window shows it now rather than at the
-// end of its wait.
-void WakeForNewPicture() {
-    if (newPicturePending.exchange(true))
-        return;
-    SDL_Event wake{};
-    wake.type = newPictureEvent;
-    SDL_PushEvent(&wake);
-}
+// The surface drawn into: the window's, or the staging one beside a window surface that is not
+// 32-bit.
+SDL_Surface *Target() { return window.Staging ? window.Staging : window.Surface; }
 
-// KORVENA_SCALE, or the largest whole scale at which the picture fits the desktop.
-int ChooseScale() {
-    const char *setting = std::getenv("KORVENA_SCALE");
-    if (setting && *setting) {
-        char *end = nullptr;
-        long scale = std::strtol(setting, &end, 10);
-        if (end != setting && *end == '\0' && scale >= 1 && scale <= 16)
-            return int(scale);
-        std::fprintf(stderr,
-                     "korvena: KORVENA_SCALE=%s is not a whole number from 1 to 16; "
-                     "using the largest scale that fits\n",
-                     setting);
-    }
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
-        return 1;
-    return std::max(1, std::min(usable.w / ScreenWidth, usable.h / ScreenHeight));
-}
-
-// Whole-number scaling where the output holds the picture at least once; letterboxed 4:3.
-void FitPicture(Window &window) {
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(window.Renderer, &width, &height);
-    SDL_RenderSetIntegerScale(
-        window.Renderer, width >= ScreenWidth && height >= ScreenHeight ? SDL_TRUE : SDL_FALSE);
-    window.Redraw = true;
-}
-
-bool Upload(Window &window) {
-    std::lock_guard lock(machine::ShownFrameMutex());
-    uint64_t version = machine::ShownFrameVersion();
-    if (version == window.UploadedVersion)
+// After the window's size changed, or a failed update: the surface, its colours and the fit anew.
+bool FetchSurface() {
+    window.Surface = SDL_GetWindowSurface(window.Handle);
+    if (!window.Surface)
         return false;
-    void *texturePixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(window.Texture, nullptr, &texturePixels, &pitch) != 0)
-        return false;
-    const uint8_t *source = machine::ShownFramePixels();
-    for (int y = 0; y < ScreenHeight; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(texturePixels) + y * pitch);
-        for (int x = 0; x < ScreenWidth; ++x)
-            row[x] = window.Palette[*source++ & 0x0F];
+    SDL_FreeSurface(window.Staging);
+    window.Staging = nullptr;
+    if (window.Surface->format->BytesPerPixel != 4) {
+        window.Staging = SDL_CreateRGBSurfaceWithFormat(0, window.Surface->w, window.Surface->h, 32,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+        if (!window.Staging)
+            return false;
     }
-    SDL_UnlockTexture(window.Texture);
-    window.UploadedVersion = version;
-    NoteShownFrame(version);
+    for (uint8_t index = 0; index < 16; ++index) {
+        const uint32_t rgb = PaletteRgb(index);
+        window.Colours[index] =
+            SDL_MapRGB(Target()->format, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+    }
+    window.Fit = machine::FitPicture(window.Surface->w, window.Surface->h);
+    window.Whole = true;
     return true;
 }
 
-void Render(Window &window) {
-    SDL_SetRenderDrawColor(window.Renderer, 0, 0, 0, 255);
-    SDL_RenderClear(window.Renderer);
-    SDL_RenderCopy(window.Renderer, window.Texture, nullptr, nullptr);
-    SDL_RenderPresent(window.Renderer);
-    window.Redraw = false;
+// Scales the rectangles of the picture into the surface and puts them on the screen; the whole
+// window, black around the picture, when it must be drawn again.
+void Draw(const std::vector<machine::PixelRect> &changed) {
+    if (!window.Surface && !FetchSurface())
+        return;
+    SDL_Surface *target = Target();
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+        return;
+    std::vector<SDL_Rect> drawn;
+    auto scale = [&](const machine::PixelRect &rect) {
+        const machine::PixelRect out = machine::ScalePicture(
+            window.Picture, rect, window.Fit, window.Colours,
+            static_cast<uint32_t *>(target->pixels), std::size_t(target->pitch) / sizeof(uint32_t));
+        if (out.Width > 0 && out.Height > 0)
+            drawn.push_back({out.X, out.Y, out.Width, out.Height});
+    };
+    const bool whole = window.Whole;
+    if (whole) {
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        if (window.Picture)
+            scale({0, 0, ScreenWidth, ScreenHeight});
+    } else if (window.Picture) {
+        for (const machine::PixelRect &rect : changed)
+            scale(rect);
+    }
+    if (SDL_MUSTLOCK(target))
+        SDL_UnlockSurface(target);
+    if (window.Staging) {
+        if (whole)
+            SDL_BlitSurface(window.Staging, nullptr, window.Surface, nullptr);
+        else
+            for (SDL_Rect &rect : drawn)
+                SDL_BlitSurface(window.Staging, &rect, window.Surface, &rect);
+    }
+    const int result =
+        whole ? SDL_UpdateWindowSurface(window.Handle)
+              : SDL_UpdateWindowSurfaceRects(window.Handle, drawn.data(), int(drawn.size()));
+    window.Whole = false;
+    window.Expose = false;
+    if (result != 0) {
+        window.Surface = nullptr; // resized under us: fetch it again and draw it all
+        window.Whole = true;
+    }
 }
 
-void ToggleFullScreen(Window &window) {
+void ToggleFullScreen() {
     window.FullScreen = !window.FullScreen;
     SDL_SetWindowFullscreen(window.Handle, window.FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     // Back to the whole-number size, also where no window manager restores it.
     if (!window.FullScreen)
         SDL_SetWindowSize(window.Handle, ScreenWidth * window.Scale, ScreenHeight * window.Scale);
-    FitPicture(window);
-}
-
-// The picture the window shows, as a PNG.
-void SaveShownFrame(const std::string &path) {
-    std::vector<uint8_t> pixels(std::size_t(ScreenWidth) * ScreenHeight);
-    {
-        std::lock_guard lock(machine::ShownFrameMutex());
-        std::copy_n(machine::ShownFramePixels(), pixels.size(), pixels.begin());
-    }
-    machine::WritePalettePng(path, pixels.data());
-}
-
-// Closing the window ends the program at once; the program thread is not unwound, so a test file
-// it is writing is removed here.
-[[noreturn]] void CloseNow() {
-    machine::RemovePartialFile();
-    if (!machine::SnapshotPath().empty())
-        SaveShownFrame(machine::SnapshotPath());
-    std::fflush(stdout);
-    _exit(0);
+    window.Surface = nullptr;
 }
 
 // When the display goes away (the X server ends, another client destroys the window), Xlib ends
-// the process with exit(), whose clean-up destroys the statics under the running program thread
-// and can crash it. End at once instead, with Xlib's code.
-[[noreturn]] void DisplayLost() {
-    std::fputs("korvena: the connection to the display was lost\n", stderr);
-    machine::RemovePartialFile();
-    std::fflush(stdout);
-    _exit(1);
-}
-int OnXError(void *, void *) { DisplayLost(); }
-int OnXIoError(void *) { DisplayLost(); }
+// the process with exit(), whose clean-up destroys the statics under the running program thread;
+// the machine ends it at once instead.
+int OnXError(void *, void *) { machine::DisplayLost(); }
+int OnXIoError(void *) { machine::DisplayLost(); }
 
 // Xlib is already loaded by SDL's X11 driver; its handlers are set through it, not linked here.
 void CatchDisplayLoss() {
@@ -196,29 +142,31 @@ void CatchDisplayLoss() {
         setIoError(OnXIoError);
 }
 
-// The program's pointer moves the host cursor along while it is over the window.
-void CarryWarp(const Window &window) {
-    int16_t x = 0, y = 0;
-    if (!machine::TakeWarpRequest(x, y) || SDL_GetMouseFocus() != window.Handle)
-        return;
-    int windowX = 0, windowY = 0;
-    SDL_RenderLogicalToWindow(window.Renderer, x + 0.5f, y + 0.5f, &windowX, &windowY);
-    SDL_WarpMouseInWindow(window.Handle, windowX, windowY);
+// A pointer event's position, from the window's pixels into the picture's.
+SDL_Event InPicture(SDL_Event event) {
+    if (event.type == SDL_MOUSEMOTION) {
+        event.motion.x = window.Fit.ScreenX(event.motion.x);
+        event.motion.y = window.Fit.ScreenY(event.motion.y);
+    } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+        event.button.x = window.Fit.ScreenX(event.button.x);
+        event.button.y = window.Fit.ScreenY(event.button.y);
+    }
+    return event;
 }
 
-void HandleEvent(Window &window, const SDL_Event &event) {
+void HandleEvent(const SDL_Event &event) {
     switch (event.type) {
     case SDL_QUIT:
-        CloseNow();
+        machine::WindowClosed();
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-            CloseNow();
+            machine::WindowClosed();
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            FitPicture(window);
+            window.Surface = nullptr;
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            window.Redraw = true;
+            window.Expose = true;
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             machine::ReleaseAllButtons();
@@ -231,13 +179,14 @@ void HandleEvent(Window &window, const SDL_Event &event) {
         if ((event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) &&
             (event.key.keysym.mod & KMOD_ALT)) {
             if (event.key.repeat == 0)
-                ToggleFullScreen(window);
+                ToggleFullScreen();
             break;
         }
         sdl::HandleInputEvent(event);
         break;
     default:
-        sdl::HandleInputEvent(event);
+        if (event.type != newPictureEvent)
+            sdl::HandleInputEvent(InPicture(event));
         break;
     }
 }
@@ -255,112 +204,97 @@ bool RealDisplay() {
     return true;
 }
 
-bool OpenWindow(Window &window) {
-    window.Scale = ChooseScale();
+} // namespace
+
+namespace backend {
+
+bool OpenDisplay(std::string &why) {
+    // Ctrl+C in the terminal ends the program as usual instead of becoming a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !RealDisplay()) {
+        why = SDL_GetError()[0] ? SDL_GetError() : "no display";
+        SDL_Quit();
+        return false;
+    }
+    // X11's own surface, not one drawn through OpenGL (see the top of this file).
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return true;
+}
+
+bool UsableDisplaySize(int &width, int &height) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        return false;
+    width = usable.w;
+    height = usable.h;
+    return true;
+}
+
+bool OpenWindow(int scale, std::string &why) {
+    window.Scale = scale;
     window.Handle = SDL_CreateWindow("Korvena", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     ScreenWidth * window.Scale, ScreenHeight * window.Scale, 0);
-    if (!window.Handle)
+                                     ScreenWidth * scale, ScreenHeight * scale, 0);
+    if (!window.Handle || !FetchSurface()) {
+        why = SDL_GetError();
         return false;
-    window.Renderer = SDL_CreateRenderer(window.Handle, -1, 0);
-    if (!window.Renderer)
-        return false;
-    window.Texture = SDL_CreateTexture(window.Renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STREAMING, ScreenWidth, ScreenHeight);
-    if (!window.Texture)
-        return false;
-    SDL_RenderSetLogicalSize(window.Renderer, ScreenWidth, ScreenHeight);
-    FitPicture(window);
-    for (uint8_t index = 0; index < 16; ++index)
-        window.Palette[index] = 0xFF000000u | PaletteRgb(index);
+    }
+    CatchDisplayLoss();
+    newPictureEvent = SDL_RegisterEvents(1);
     SDL_ShowCursor(SDL_DISABLE); // the program draws its own pointer
     SDL_StartTextInput();
     return true;
 }
 
-void RunOnProgramThread(ProgramBody body) {
-    int code = 1;
-    try {
-        code = machine::RunBody(body);
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "korvena: internal error: %s\n", error.what());
+void WaitForEvents(int32_t milliseconds) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, milliseconds)) {
+        newPicturePending = false; // a picture taken from here on wakes the window again
+        do
+            HandleEvent(event);
+        while (SDL_PollEvent(&event));
+        sdl::EndOfInputEvents();
     }
-    programCode = code;
-    programEnded = true;
+    if (!window.Surface || window.Whole)
+        Draw({});
+    else if (window.Expose && SDL_UpdateWindowSurface(window.Handle) != 0)
+        window.Surface = nullptr;
+    window.Expose = false;
+}
+
+void WakeWindow() {
+    if (newPicturePending.exchange(true))
+        return;
     SDL_Event wake{};
-    wake.type = programEndedEvent;
+    wake.type = newPictureEvent;
     SDL_PushEvent(&wake);
 }
 
-} // namespace
-
-namespace sdl {
-
-int RunWindow(ProgramBody body) {
-    OpenFrameLog();
-    // Ctrl+C in the terminal ends the program as usual instead of becoming a quit event.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !RealDisplay()) {
-        std::fprintf(stderr,
-                     "korvena: cannot open a window: %s\n"
-                     "korvena: without a display, run it as KORVENA_VIDEO=headless korvena\n",
-                     SDL_GetError()[0] ? SDL_GetError() : "no display");
-        SDL_Quit();
-        return 1;
-    }
-    Window window;
-    if (!OpenWindow(window)) {
-        std::fprintf(stderr, "korvena: cannot open a window: %s\n", SDL_GetError());
-        SDL_Quit();
-        return 1;
-    }
-    CatchDisplayLoss();
-    programEndedEvent = SDL_RegisterEvents(2);
-    newPictureEvent = programEndedEvent + 1;
-    machine::SetFrameNotifier(WakeForNewPicture);
-    machine::StartMachine(machine::BackEnd::Window);
-    machine::CatchSnapshotSignal();
-    std::thread program(RunOnProgramThread, body);
-
-    while (!programEnded) {
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, EventWaitMilliseconds)) {
-            newPicturePending = false; // a picture taken from here on wakes the window again
-            do
-                HandleEvent(window, event);
-            while (SDL_PollEvent(&event));
-            sdl::EndOfInputEvents();
-        }
-        if (machine::TakeSnapshotRequest())
-            SaveShownFrame(machine::SnapshotPath().empty() ? machine::DefaultSnapshotFile
-                                                           : machine::SnapshotPath());
-        CarryWarp(window);
-        OpenSpeakerWhenUsed();
-        if (machine::ProgramBusyFor(BusyMilliseconds))
-            machine::CaptureFrame();
-        if (Upload(window) || window.Redraw)
-            Render(window);
-    }
-    program.join();
-    machine::SetFrameNotifier(nullptr);
-    machine::CaptureFrame(); // what the program drew last, even without a wait after it
-    if (!machine::SnapshotPath().empty())
-        SaveShownFrame(machine::SnapshotPath());
-    // Started from the desktop there is no terminal for the error's line: the window says it.
-    if (const std::string message = TakeEndMessage(); !message.empty()) {
-        Upload(window);
-        Render(window);
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, EndMessageTitle, message.c_str(),
-                                     window.Handle) != 0)
-            std::fprintf(stderr, "korvena: cannot show the error in a window: %s\n",
-                         SDL_GetError());
-    }
-    CloseSpeaker();
-    SDL_DestroyTexture(window.Texture);
-    SDL_DestroyRenderer(window.Renderer);
-    SDL_DestroyWindow(window.Handle);
-    SDL_Quit();
-    return programCode;
+void ShowFrame(const machine::Frame &frame) {
+    window.Picture = frame.Pixels;
+    Draw(frame.Changed);
 }
 
-} // namespace sdl
+void WarpCursor(int16_t x, int16_t y) {
+    if (SDL_GetMouseFocus() == window.Handle)
+        SDL_WarpMouseInWindow(window.Handle, window.Fit.OutputX(x), window.Fit.OutputY(y));
+}
+
+void ShowEndMessage(std::string_view title, const std::string &message) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, std::string(title).c_str(), message.c_str(),
+                                 window.Handle) != 0)
+        std::fprintf(stderr, "korvena: cannot show the error in a window: %s\n", SDL_GetError());
+}
+
+void CloseWindow() {
+    sdl::CloseAudio();
+    SDL_FreeSurface(window.Staging);
+    window.Staging = nullptr;
+    if (window.Handle)
+        SDL_DestroyWindow(window.Handle);
+    window.Handle = nullptr;
+    window.Surface = nullptr;
+    SDL_Quit();
+}
+
+} // namespace backend

@@ -5,7 +5,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/dos.h"
+#include "platform/headless.h"
 #include "platform/machine_internal.h"
 
 namespace {
@@ -16,6 +18,7 @@ constexpr int16_t Amplitude = 3000;
 struct Speaker {
     std::mutex Mutex; // the audio thread reads the tone while the program sets it
     std::vector<machine::SpeakerEvent> Log;
+    bool KeepLog = true;
     uint16_t Hertz = 0;
     Clock::time_point Started;
     // How long the tone lasted once NoSound came, or -1 while it sounds. A beep shorter than an
@@ -31,19 +34,19 @@ Speaker speaker;
 
 namespace machine {
 
-void ResetSpeaker() {
+void ResetSpeaker(bool keepLog) {
     std::lock_guard lock(speaker.Mutex);
     speaker.Log.clear();
+    speaker.KeepLog = keepLog;
     speaker.Hertz = 0;
     speaker.LastedMicroseconds = -1;
     speaker.SamplesPlayed = 0;
 }
 
 void RecordSpeakerEvent(uint16_t hertz, uint16_t delay) {
-    if (CurrentBackEnd() == BackEnd::Window)
-        return;
     std::lock_guard lock(speaker.Mutex);
-    speaker.Log.push_back(SpeakerEvent{ClockNow(), hertz, delay});
+    if (speaker.KeepLog)
+        speaker.Log.push_back(SpeakerEvent{ClockNow(), hertz, delay});
 }
 
 bool SpeakerUsed() { return speaker.Used; }

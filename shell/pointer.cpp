@@ -48,10 +48,7 @@ void DragDoor() {
         App.DoorRect.X = static_cast<uint16_t>(App.DoorRect.X + dx / 3);
         App.DoorRect.Y = static_cast<uint16_t>(App.DoorRect.Y + dy / 3);
         DrawDoor();
-        // The window takes a frame at a wait with nothing drawn since the wait before; the
-        // second wait lets it show the door at each step of the drag, trail included.
-        IdleWait();
-        IdleWait();
+        IdleWait(); // the CPU back between the mouse's polls
     }
     DrawMainScreen();
     // Through "main" so that the second refresh sees a change and draws the door anew.

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 
 inline void StartGraphicsMachine() {
     headless::Reset();

@@ -24,7 +24,7 @@
 #include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 #include "platform/run_error.h"
 #include "shell/app_state.h"
 

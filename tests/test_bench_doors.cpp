@@ -23,8 +23,9 @@
 #include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/headless.h"
 #include "platform/machine.h"
-#include "platform/machine_internal.h"
+#include "platform/present.h"
 #include "platform/run_error.h"
 #include "shell/app_state.h"
 

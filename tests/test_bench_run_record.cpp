@@ -14,7 +14,7 @@
 #include "bench/run_record.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 #include "shell/app_state.h"
 
 namespace {

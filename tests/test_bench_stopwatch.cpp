@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/stopwatch.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "mouse/mouse.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 #include "platform/run_error.h"
 #include "run_error_test_support.h"
 

@@ -25,6 +25,7 @@
 #include "platform/fault_plan.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/headless.h"
 #include "platform/machine.h"
 #include "shell/app_state.h"
 

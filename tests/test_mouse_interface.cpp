@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mouse/mouse.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/error_report.h"
 #include "platform/fault_plan.h"
 #include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 #include "platform/run_error.h"
 
 namespace {

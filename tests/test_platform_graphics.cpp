@@ -10,7 +10,7 @@
 
 #include "graphics_test_support.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/machine_internal.h"
+#include "platform/headless.h"
 
 namespace {
 

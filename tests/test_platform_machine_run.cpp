@@ -6,15 +6,19 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <png.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/machine_internal.h"
+#include "platform/present.h"
 #include "platform/run_error.h"
 
 namespace {
@@ -214,57 +218,87 @@ protected:
         std::lock_guard lock(machine::ShownFrameMutex());
         return machine::ShownFramePixels()[y * ScreenWidth + x];
     }
-    static void AfterCaptureInterval() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 };
 
 // The program's pointer is on the screen only while it waits; the window must show it then, and
 // not the moment after it was taken off.
 TEST_F(Presenting, TheWindowIsOfferedTheFrameWhileTheProgramWaits) {
     PutPixel(100, 100, Red); // the pointer, drawn
+    ReadTime();              // the frame timer's start: a clock reading, no wait yet
     EXPECT_EQ(Shown(100, 100), Black);
-    ReadTime(); // the frame timer's wait: its start ...
-    ReadTime(); // ... and its polls
+    IdleWait(); // its wait
     EXPECT_EQ(Shown(100, 100), Red);
     uint64_t version = machine::ShownFrameVersion();
 
     PutPixel(100, 100, Black); // restored after the wait
-    AfterCaptureInterval();
-    EXPECT_FALSE(machine::ProgramBusyFor(50));
-    KeyPressed(); // one poll in passing, between two drawings
+    KeyPressed();              // polls in passing, between two drawings
+    ReadTime();
+    Registers mouse;
+    mouse.AX = 3;
+    Intr(0x33, mouse);
     EXPECT_EQ(Shown(100, 100), Red);
 
     PutPixel(100, 100, Red); // the next pass draws it in the same place
-    ReadTime();
-    ReadTime();
+    IdleWait();
     EXPECT_EQ(Shown(100, 100), Red);
     EXPECT_EQ(machine::ShownFrameVersion(), version); // the same picture: nothing to upload
 }
 
-// A loop that draws and then waits once a step (a door being dragged) is shown all the same,
-// at a slower pace than a real wait.
-TEST_F(Presenting, ALoopThatDrawsBeforeEveryWaitIsStillShown) {
-    ReadTime();
-    ReadTime(); // a first frame
-    PutPixel(7, 7, Yellow);
-    ReadTime(); // drawn just before this wait: not shown at once
-    EXPECT_EQ(Shown(7, 7), Black);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    PutPixel(8, 8, Yellow);
-    ReadTime(); // the shown frame has gone stale: this one is taken
-    EXPECT_EQ(Shown(7, 7), Yellow);
-    EXPECT_EQ(Shown(8, 8), Yellow);
+// A loop that draws and then waits once a step (a door being dragged) is shown at every step,
+// whichever wait it makes.
+TEST_F(Presenting, ALoopThatDrawsBeforeEveryWaitIsShownAtEveryStep) {
+    for (int16_t step = 0; step < 4; ++step) {
+        PutPixel(int16_t(7 + step), 7, Yellow); // the door's trail grows
+        if (step % 2 == 0)
+            IdleWait();
+        else
+            Delay(1);
+        EXPECT_EQ(Shown(7 + step, 7), Yellow) << "step " << step;
+    }
 }
 
 TEST_F(Presenting, TheWindowTakesTheFrameItselfWhenTheProgramIsBusy) {
-    KeyPressed();
+    IdleWait();
+    EXPECT_FALSE(machine::ProgramBusyFor(50));
     PutPixel(5, 5, Yellow); // long work without a wait
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_TRUE(machine::ProgramBusyFor(50));
     EXPECT_TRUE(machine::CaptureFrame());
     EXPECT_EQ(Shown(5, 5), Yellow);
     EXPECT_FALSE(machine::CaptureFrame()); // nothing changed since
+}
+
+// The window's loop gets each new picture once, with the rectangles that changed since the one
+// it had, so that it redraws only those; a busy program's picture is taken there too.
+TEST_F(Presenting, TheWindowIsToldWherePicturesChanged) {
+    auto frame = std::make_unique<machine::WindowFrame>();
+    IdleWait();
+    ASSERT_TRUE(machine::TakeFrame(*frame)); // the first picture, all black like the frame's own
+    EXPECT_TRUE(frame->Changed.empty());
+    EXPECT_FALSE(machine::TakeFrame(*frame));
+
+    PutPixel(100, 5, Red);  // the top band of rows
+    PutPixel(300, 10, Red); // the same band
+    SetFillStyle(SolidFill, Yellow);
+    Bar(20, 470, 29, 479); // the bottom one
+    IdleWait();
+    ASSERT_TRUE(machine::TakeFrame(*frame));
+    ASSERT_EQ(frame->Changed.size(), 2u);
+    const machine::PixelRect &top = frame->Changed[0], &bottom = frame->Changed[1];
+    EXPECT_EQ((std::vector<int>{top.X, top.Y, top.Width, top.Height}),
+              (std::vector<int>{100, 5, 201, 6}));
+    EXPECT_EQ((std::vector<int>{bottom.X, bottom.Y, bottom.Width, bottom.Height}),
+              (std::vector<int>{20, 470, 10, 10}));
+    EXPECT_EQ(frame->Pixels[10 * ScreenWidth + 300], Red);
+    EXPECT_FALSE(machine::TakeFrame(*frame));
+
+    PutPixel(639, 479, White); // long work without a wait
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(machine::TakeFrame(*frame));
+    EXPECT_EQ(frame->Pixels[479 * ScreenWidth + 639], White);
+    ASSERT_EQ(frame->Changed.size(), 1u);
+    EXPECT_EQ(frame->Changed[0].X, 639);
+    EXPECT_EQ(frame->Changed[0].Y, 479);
 }
 
 // An animation drawn without waits (the intro's word flying in): every complete picture reaches

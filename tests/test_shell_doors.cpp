@@ -5,7 +5,7 @@
 
 #include "mouse/mouse.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 #include "shell/app_state.h"
 #include "shell/doors.h"
 #include "shell/main_screen.h"

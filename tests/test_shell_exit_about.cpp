@@ -6,7 +6,7 @@
 
 #include "mouse/mouse.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 #include "platform/run_error.h"
 #include "shell/app_state.h"
 #include "shell/doors.h"

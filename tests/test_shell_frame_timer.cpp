@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine3d/frame_timer.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 #include "shell/app_state.h"
 #include "shell/main_screen.h"
 #include "shell_test_support.h"

@@ -8,7 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 #include "shell/app_state.h"
 #include "shell/main_screen.h"
 #include "shell/setup_door.h"

@@ -16,7 +16,7 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 #include "shell/app_state.h"
 #include "shell/main_screen.h"
 #include "shell/startup.h"

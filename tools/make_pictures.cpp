@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/headless.h"
 #include "platform/machine.h"
 #include "shell/app_state.h"
 #include "shell/startup.h"

@@ -9,6 +9,7 @@
 #include "bench/hard_disk.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/headless.h"
 #include "platform/machine.h"
 #include "shell/app_state.h"
 

@@ -10,6 +10,7 @@
 #include "engine3d/model_store.h"
 #include "mouse/mouse.h"
 #include "platform/files.h"
+#include "platform/headless.h"
 #include "platform/machine.h"
 
 namespace {

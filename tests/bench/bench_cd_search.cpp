@@ -17,7 +17,7 @@
 #include "bench/cd_rom.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 #include "shell/app_state.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "mouse/mouse.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 
 namespace {
 

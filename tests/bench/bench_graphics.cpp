@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/headless.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// RunProgram: the back end that KORVENA_VIDEO chooses, the SDL window by default.
+// RunProgram: the back end that KORVENA_VIDEO chooses, the window by default.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "platform/machine_internal.h"
-#include "platform/sdl_backend.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ int RunProgram(ProgramBody body) {
     std::string_view video = setting ? setting : "";
     CatchEndingSignals();
     if (video.empty() || video == "sdl")
-        return sdl::RunWindow(body);
+        return machine::RunWindowed(body);
     if (video == "headless") {
         machine::CatchSnapshotSignal();
         return machine::RunHeadlessReal(body);
