@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/files.h"
+#include "platform/runtime/files.h"
 
 constexpr int32_t LargeFileSize = 2097152;
 

@@ -5,9 +5,9 @@
 
 #include "bench/devices.h"
 #include "bench/dispatch.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/short_string.h"
+#include "platform/runtime/dos.h"
+#include "platform/graphics/graphics.h"
+#include "platform/runtime/short_string.h"
 #include "shell/app_state.h"
 
 namespace {

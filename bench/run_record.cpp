@@ -9,9 +9,9 @@
 
 #include "bench/devices.h"
 #include "bench/dispatch.h"
-#include "platform/dos.h"
-#include "platform/files.h"
-#include "platform/printable.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/printable.h"
 #include "shell/app_state.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/real.h"
+#include "platform/runtime/real.h"
 
 // Hour, minute, second and hundredths exactly as the time-of-day service returns them.
 struct ClockReading {

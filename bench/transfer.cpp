@@ -3,8 +3,8 @@
 #include "bench/transfer.h"
 
 #include "bench/stopwatch.h"
-#include "platform/dos.h"
-#include "platform/run_error.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/run_error.h"
 #include "shell/app_state.h"
 
 TransferBlock::TransferBlock(Where where)

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/files.h"
-#include "platform/run_error.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/run_error.h"
 
 // The test's own 65535-byte block in IoBuffer for as long as the test runs; IoBuffer gets back
 // what it held before. The destructor gives the block back when a failure unwinds the test.

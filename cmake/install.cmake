@@ -1,6 +1,6 @@
 # `make install`: the binary, the intro's models, the desktop entry and the icon in a Linux
 # prefix. An installed binary finds its models in ../share/korvena/models and keeps its C: drive
-# in $XDG_DATA_HOME/korvena/drive_c (platform/install_location.h), so the layout is fixed here.
+# in $XDG_DATA_HOME/korvena/drive_c (platform/runtime/install_location.h), so the layout is fixed here.
 install(TARGETS korvena RUNTIME DESTINATION bin)
 
 file(GLOB KORVENA_INSTALLED_MODELS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/models/*.3d)

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/real.h"
-#include "platform/short_string.h"
+#include "platform/runtime/real.h"
+#include "platform/runtime/short_string.h"
 
 constexpr int16_t MaxVertices = 3000; // vertex slots 1 to 3000
 constexpr uint8_t MaxObjects = 255;   // objects 1 to 255, counted in 8 bits

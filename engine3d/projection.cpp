@@ -7,8 +7,8 @@
 
 #include "engine3d/model_store.h"
 #include "engine3d/rounding.h"
-#include "platform/graphics.h"
-#include "platform/real.h"
+#include "platform/graphics/graphics.h"
+#include "platform/runtime/real.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "engine3d/model_store.h"
 #include "fuzz/fuzz_support.h"
 #include "mouse/mouse.h"
-#include "platform/files.h"
-#include "platform/headless.h"
-#include "platform/run_error.h"
+#include "platform/runtime/files.h"
+#include "platform/headless/headless.h"
+#include "platform/runtime/run_error.h"
 
 namespace {
 

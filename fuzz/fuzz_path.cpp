@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/files.h"
-#include "platform/headless.h"
-#include "platform/run_error.h"
+#include "platform/runtime/files.h"
+#include "platform/headless/headless.h"
+#include "platform/runtime/run_error.h"
 
 namespace {
 

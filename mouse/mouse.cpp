@@ -1,11 +1,11 @@
 // The mouse driver interface: reset, buttons and position, motion, ratio, through Intr 33h.
 // The driver's functions 0, 3, 4, 0Bh and 0Fh and their registers are stated beside the device
-// that serves them (platform/pointer.cpp).
+// that serves them (platform/machine/pointer.cpp).
 #include "mouse/mouse.h"
 
 #include <cmath>
 
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 
 MouseState Mouse{};
 

@@ -5,7 +5,7 @@
 #include <png.h>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The application state's single instance and its defaults.
 #include "shell/app_state.h"
 
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 
 AppState App{};
 

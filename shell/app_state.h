@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "platform/runtime/short_string.h"
 
 struct DoorRectangle {
     uint16_t X, Y, Width, Height;

@@ -5,8 +5,8 @@
 
 #include "bench/dispatch.h"
 #include "mouse/mouse.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
+#include "platform/runtime/dos.h"
+#include "platform/graphics/graphics.h"
 #include "shell/app_state.h"
 
 const ShortString<24> MenuTexts[4] = {"", "Sequental Read", "Random Read", "Full test"};

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "mouse/mouse.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/run_error.h"
+#include "platform/runtime/dos.h"
+#include "platform/graphics/graphics.h"
+#include "platform/runtime/run_error.h"
 #include "shell/app_state.h"
 #include "shell/doors.h"
 

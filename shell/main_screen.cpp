@@ -1,7 +1,7 @@
 // The main screen and the status line.
 #include "shell/main_screen.h"
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "shell/app_state.h"
 
 const char *const BannerCredit = "the Korvena developers";

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/real.h"
+#include "platform/runtime/dos.h"
+#include "platform/graphics/graphics.h"
+#include "platform/runtime/real.h"
 #include "shell/app_state.h"
 #include "shell/doors.h"
 

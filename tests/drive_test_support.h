@@ -15,7 +15,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/files.h"
+#include "platform/runtime/files.h"
 
 class TemporaryDrives {
 public:

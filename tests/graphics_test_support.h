@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/graphics/graphics.h"
+#include "platform/headless/headless.h"
 
 inline void StartGraphicsMachine() {
     headless::Reset();

@@ -8,8 +8,8 @@
 #include <initializer_list>
 
 #include "mouse/mouse.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/graphics/graphics.h"
+#include "platform/headless/headless.h"
 #include "shell/app_state.h"
 #include "shell/main_screen.h"
 

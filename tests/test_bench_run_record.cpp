@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bench/run_record.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/runtime/files.h"
+#include "platform/graphics/graphics.h"
+#include "platform/headless/headless.h"
 #include "shell/app_state.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "test_engine_support.h"
 
 #include "engine3d/projection.h"
-#include "platform/real.h"
+#include "platform/runtime/real.h"
 
 namespace {
 

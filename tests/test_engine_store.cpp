@@ -5,7 +5,7 @@
 
 #include "engine3d/projection.h"
 #include "engine3d/rotation.h"
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 
 namespace {
 

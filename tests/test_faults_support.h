@@ -21,12 +21,12 @@
 #include "bench/error_panel.h"
 #include "bench_test_support.h"
 #include "drive_test_support.h"
-#include "platform/dos.h"
-#include "platform/fault_plan.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/fault_plan.h"
+#include "platform/runtime/files.h"
+#include "platform/graphics/graphics.h"
+#include "platform/headless/headless.h"
+#include "platform/machine/machine.h"
 #include "shell/app_state.h"
 
 namespace faults_test {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mouse/mouse.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "drive_test_support.h"
-#include "platform/files.h"
-#include "platform/run_error.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/run_error.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "drive_test_support.h"
-#include "platform/dos.h"
-#include "platform/fault_plan.h"
-#include "platform/files.h"
-#include "platform/files_host.h"
-#include "platform/run_error.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/fault_plan.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/files_host.h"
+#include "platform/runtime/run_error.h"
 #include "run_error_test_support.h"
 
 namespace {

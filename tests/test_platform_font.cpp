@@ -4,8 +4,8 @@
 #include <string>
 
 #include "graphics_test_support.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/graphics/graphics.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "graphics_test_support.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/graphics/graphics.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

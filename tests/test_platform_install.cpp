@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "drive_test_support.h"
-#include "platform/install_location.h"
+#include "platform/runtime/install_location.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/machine_internal.h"
-#include "platform/present.h"
-#include "platform/run_error.h"
+#include "platform/machine/backend.h"
+#include "platform/runtime/dos.h"
+#include "platform/graphics/graphics.h"
+#include "platform/headless/headless.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
+#include "platform/machine/present.h"
+#include "platform/runtime/run_error.h"
 
 namespace {
 

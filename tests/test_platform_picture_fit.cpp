@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/machine/backend.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <iomanip>
 
-#include "platform/real.h"
-#include "platform/run_error.h"
+#include "platform/runtime/real.h"
+#include "platform/runtime/run_error.h"
 #include "run_error_test_support.h"
 
 namespace {

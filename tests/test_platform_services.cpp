@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/run_error.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/run_error.h"
 #include "run_error_test_support.h"
 
 namespace {

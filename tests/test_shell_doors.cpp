@@ -4,8 +4,8 @@
 #include <string>
 
 #include "mouse/mouse.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/graphics/graphics.h"
+#include "platform/headless/headless.h"
 #include "shell/app_state.h"
 #include "shell/doors.h"
 #include "shell/main_screen.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "mouse/mouse.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
-#include "platform/run_error.h"
+#include "platform/graphics/graphics.h"
+#include "platform/headless/headless.h"
+#include "platform/runtime/run_error.h"
 #include "shell/app_state.h"
 #include "shell/doors.h"
 #include "shell/exit_door.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine3d/frame_timer.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

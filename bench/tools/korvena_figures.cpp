@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 
 #include "bench/hard_disk.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "platform/runtime/files.h"
+#include "platform/graphics/graphics.h"
+#include "platform/headless/headless.h"
+#include "platform/machine/machine.h"
 #include "shell/app_state.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/graphics/graphics.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

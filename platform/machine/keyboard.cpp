@@ -1,0 +1,230 @@
+// The keyboard: a DOS-style key buffer fed by the window, stdin or a test script, the table of
+// keys that are not plain characters, and KeyPressed, ReadKey and ReadLn.
+#include <cerrno>
+#include <deque>
+#include <mutex>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/machine/backend.h"
+#include "platform/runtime/dos.h"
+#include "platform/headless/headless.h"
+#include "platform/machine/machine_internal.h"
+#include "platform/runtime/run_error.h"
+
+using namespace std::literals;
+
+namespace {
+
+// Extended keys are character 0 followed by the PC keyboard's scan code.
+struct KeyRow {
+    machine::HostKey Key;
+    std::string_view Bytes;
+};
+constexpr KeyRow KeyTable[] = {
+    {machine::HostKey::Escape, "\x1B"sv},       {machine::HostKey::Enter, "\x0D"sv},
+    {machine::HostKey::Backspace, "\x08"sv},    {machine::HostKey::Tab, "\x09"sv},
+    {machine::HostKey::Space, " "sv},           {machine::HostKey::Up, "\x00\x48"sv},
+    {machine::HostKey::Down, "\x00\x50"sv},     {machine::HostKey::Left, "\x00\x4B"sv},
+    {machine::HostKey::Right, "\x00\x4D"sv},    {machine::HostKey::Home, "\x00\x47"sv},
+    {machine::HostKey::End, "\x00\x4F"sv},      {machine::HostKey::PageUp, "\x00\x49"sv},
+    {machine::HostKey::PageDown, "\x00\x51"sv}, {machine::HostKey::Insert, "\x00\x52"sv},
+    {machine::HostKey::Delete, "\x00\x53"sv},   {machine::HostKey::F1, "\x00\x3B"sv},
+    {machine::HostKey::F2, "\x00\x3C"sv},       {machine::HostKey::F3, "\x00\x3D"sv},
+    {machine::HostKey::F4, "\x00\x3E"sv},       {machine::HostKey::F5, "\x00\x3F"sv},
+    {machine::HostKey::F6, "\x00\x40"sv},       {machine::HostKey::F7, "\x00\x41"sv},
+    {machine::HostKey::F8, "\x00\x42"sv},       {machine::HostKey::F9, "\x00\x43"sv},
+    {machine::HostKey::F10, "\x00\x44"sv},      {machine::HostKey::F11, "\x00\x85"sv},
+    {machine::HostKey::F12, "\x00\x86"sv},
+};
+
+// The keypad's cursor keys, from '0' to '9' and then '.'; 5 has none.
+constexpr std::optional<machine::HostKey> KeypadKeys[] = {
+    machine::HostKey::Insert,   machine::HostKey::End,    machine::HostKey::Down,
+    machine::HostKey::PageDown, machine::HostKey::Left,   std::nullopt,
+    machine::HostKey::Right,    machine::HostKey::Home,   machine::HostKey::Up,
+    machine::HostKey::PageUp,   machine::HostKey::Delete,
+};
+
+constexpr uint64_t DefaultIdlePollLimit = 2'000'000;
+
+struct Keyboard {
+    std::mutex Mutex; // the window thread feeds the buffer while the program reads it
+    std::deque<uint8_t> Buffer;
+    machine::KeySource Source = machine::KeySource::Script;
+    bool StdinEnded = false;
+    bool LastWasCr = false;
+    uint64_t IdlePollLimit = DefaultIdlePollLimit;
+};
+Keyboard keyboard;
+
+// Takes what stdin has ready, without waiting, as far as the buffer has room.
+void PullStdin() {
+    std::lock_guard lock(keyboard.Mutex);
+    if (keyboard.Source != machine::KeySource::Stdin || keyboard.StdinEnded ||
+        keyboard.Buffer.size() >= machine::HostKeyBufferLimit)
+        return;
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0)
+        return;
+    char bytes[machine::HostKeyBufferLimit];
+    ssize_t count = read(STDIN_FILENO, bytes, machine::HostKeyBufferLimit - keyboard.Buffer.size());
+    if (count <= 0) {
+        if (count == 0 || (errno != EAGAIN && errno != EINTR))
+            keyboard.StdinEnded = true;
+        return;
+    }
+    for (ssize_t i = 0; i < count; ++i) {
+        uint8_t byte = static_cast<uint8_t>(bytes[i]);
+        // A line from a terminal or a file ends with LF (or CR LF); the program knows Enter as CR.
+        if (byte == '\n') {
+            if (!keyboard.LastWasCr)
+                keyboard.Buffer.push_back('\r');
+        } else {
+            keyboard.Buffer.push_back(byte);
+        }
+        keyboard.LastWasCr = byte == '\r';
+    }
+}
+
+// Standard input that has ended, with every key it gave already read: nobody is left to type,
+// so the program ends as it does when its window is closed.
+void EndAtEndOfInput() {
+    bool ended = false;
+    {
+        std::lock_guard lock(keyboard.Mutex);
+        ended = keyboard.Source == machine::KeySource::Stdin && keyboard.StdinEnded &&
+                keyboard.Buffer.empty();
+    }
+    if (ended)
+        Halt(0);
+}
+
+bool TakeKey(char &key) {
+    std::lock_guard lock(keyboard.Mutex);
+    if (keyboard.Buffer.empty())
+        return false;
+    key = static_cast<char>(keyboard.Buffer.front());
+    keyboard.Buffer.pop_front();
+    return true;
+}
+
+} // namespace
+
+namespace machine {
+
+std::string_view KeyBytes(HostKey key) {
+    for (const KeyRow &row : KeyTable)
+        if (row.Key == key)
+            return row.Bytes;
+    return {};
+}
+
+std::optional<HostKey> KeypadKey(char legend) {
+    if (legend == '.')
+        return KeypadKeys[10];
+    if (legend >= '0' && legend <= '9')
+        return KeypadKeys[legend - '0'];
+    return std::nullopt;
+}
+
+bool FeedKeys(std::string_view bytes) {
+    std::lock_guard lock(keyboard.Mutex);
+    if (keyboard.Buffer.size() + bytes.size() > HostKeyBufferLimit)
+        return false;
+    keyboard.Buffer.insert(keyboard.Buffer.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+void ResetKeyboard(KeySource source) {
+    std::lock_guard lock(keyboard.Mutex);
+    keyboard.Buffer.clear();
+    keyboard.Source = source;
+    keyboard.StdinEnded = false;
+    keyboard.LastWasCr = false;
+    keyboard.IdlePollLimit = DefaultIdlePollLimit;
+}
+
+} // namespace machine
+
+bool KeyPressed() {
+    machine::Poll();
+    PullStdin();
+    EndAtEndOfInput();
+    std::lock_guard lock(keyboard.Mutex);
+    return !keyboard.Buffer.empty();
+}
+
+char ReadKey() {
+    uint64_t idlePolls = 0;
+    for (;;) {
+        machine::Poll();
+        PullStdin();
+        char key = 0;
+        if (TakeKey(key))
+            return key;
+        EndAtEndOfInput();
+        // Only a test's script can run out; a real keyboard may always be typed on later.
+        if (keyboard.Source == machine::KeySource::Script && ++idlePolls >= keyboard.IdlePollLimit)
+            throw headless::ScriptExhausted{};
+        IdleWait();
+    }
+}
+
+void WaitForNewKey() {
+    PullStdin(); // what stdin already holds was typed before
+    std::deque<uint8_t> earlier;
+    {
+        std::lock_guard lock(keyboard.Mutex);
+        earlier.swap(keyboard.Buffer);
+    }
+    // Put back in front of whatever came after, however the wait ends (a test's script may run
+    // out).
+    struct PutBack {
+        std::deque<uint8_t> &Keys;
+        ~PutBack() {
+            std::lock_guard lock(keyboard.Mutex);
+            keyboard.Buffer.insert(keyboard.Buffer.begin(), Keys.begin(), Keys.end());
+        }
+    } putBack{earlier};
+    if (ReadKey() == 0)
+        ReadKey();
+}
+
+std::string ReadLn() {
+    std::string line;
+    for (;;) {
+        char key = ReadKey();
+        if (key == '\r')
+            return line;
+        if (key == '\b') {
+            if (!line.empty())
+                line.pop_back();
+        } else if (key == 0) {
+            ReadKey(); // an extended key edits nothing here: drop its scan code
+        } else {
+            line.push_back(key);
+        }
+    }
+}
+
+namespace headless {
+
+void PushKeys(std::string_view keys) {
+    std::lock_guard lock(keyboard.Mutex);
+    keyboard.Buffer.insert(keyboard.Buffer.end(), keys.begin(), keys.end());
+}
+
+void PushKey(char key) { PushKeys(std::string_view(&key, 1)); }
+
+std::size_t PendingKeys() {
+    std::lock_guard lock(keyboard.Mutex);
+    return keyboard.Buffer.size();
+}
+
+void SetIdlePollLimit(uint64_t polls) {
+    std::lock_guard lock(keyboard.Mutex);
+    keyboard.IdlePollLimit = polls;
+}
+
+} // namespace headless

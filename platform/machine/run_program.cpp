@@ -1,0 +1,47 @@
+// RunProgram: the back end that KORVENA_VIDEO chooses, the window by default.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
+
+#include "platform/machine/machine_internal.h"
+
+namespace {
+
+// Before anything opens a file or a display: a closed standard stream gets /dev/null, so that no
+// test file or display connection takes its number and receives the record line or gives keys;
+// and a reader that went away (`korvena | true`) makes a write fail instead of ending the
+// program with SIGPIPE.
+void PrepareStandardStreams() {
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+        if (fcntl(stream, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int null = open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != stream) {
+            dup2(null, stream);
+            close(null);
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+} // namespace
+
+int RunProgram(ProgramBody body) {
+    PrepareStandardStreams();
+    const char *setting = std::getenv("KORVENA_VIDEO");
+    std::string_view video = setting ? setting : "";
+    CatchEndingSignals();
+    if (video.empty() || video == "sdl")
+        return machine::RunWindowed(body);
+    if (video == "headless") {
+        machine::CatchSnapshotSignal();
+        return machine::RunHeadlessReal(body);
+    }
+    std::fprintf(stderr, "korvena: KORVENA_VIDEO=%s is not a back end; use sdl or headless\n",
+                 setting);
+    return 1;
+}

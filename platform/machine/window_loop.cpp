@@ -1,0 +1,184 @@
+// The run in a window, whatever the window system: the program on a thread of its own, and on
+// this one the loop that waits for the window's events and shows each new picture, carries the
+// program's cursor warp, opens the speaker when it is first used and answers SIGUSR1; and the ends
+// of a run (the program's, the window closed, the display lost). The window system's part is in
+// backend.h.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/machine/backend.h"
+#include "platform/runtime/error_report.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine_internal.h"
+#include "platform/machine/present.h"
+
+namespace {
+
+// The title of the message box that shows an error which ended the program.
+constexpr const char *EndMessageTitle = "Korvena stopped";
+
+// KORVENA_FRAME_LOG=FILE: the moment each new picture reached the window, in seconds from the
+// start, and the picture's number (a gap in the numbers is a picture the window never showed),
+// one a line as it happens; how the window's pace is measured.
+struct FrameLog {
+    FILE *Out = nullptr;
+    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+};
+FrameLog frameLog;
+
+void OpenFrameLog() {
+    const char *path = std::getenv("KORVENA_FRAME_LOG");
+    if (!path || !*path)
+        return;
+    frameLog.Out = std::fopen(path, "w");
+    if (!frameLog.Out)
+        std::fprintf(stderr, "korvena: cannot write the frame log %s\n", path);
+}
+
+void NoteShownFrame(uint64_t version) {
+    if (!frameLog.Out)
+        return;
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - frameLog.Start;
+    std::fprintf(frameLog.Out, "%.6f %llu\n", since.count(), (unsigned long long)version);
+    std::fflush(frameLog.Out);
+}
+
+// KORVENA_SCALE, or the largest whole scale at which the picture fits the desktop.
+int ChooseScale() {
+    const char *setting = std::getenv("KORVENA_SCALE");
+    if (setting && *setting) {
+        char *end = nullptr;
+        long scale = std::strtol(setting, &end, 10);
+        if (end != setting && *end == '\0' && scale >= 1 && scale <= 16)
+            return int(scale);
+        std::fprintf(stderr,
+                     "korvena: KORVENA_SCALE=%s is not a whole number from 1 to 16; "
+                     "using the largest scale that fits\n",
+                     setting);
+    }
+    int width = 0, height = 0;
+    if (!backend::UsableDisplaySize(width, height))
+        return 1;
+    return std::max(1, std::min(width / ScreenWidth, height / ScreenHeight));
+}
+
+// The picture the window shows, as a PNG.
+void SaveShownFrame(const std::string &path) {
+    std::vector<uint8_t> pixels(std::size_t(ScreenWidth) * ScreenHeight);
+    {
+        std::lock_guard lock(machine::ShownFrameMutex());
+        std::copy_n(machine::ShownFramePixels(), pixels.size(), pixels.begin());
+    }
+    machine::WritePalettePng(path, pixels.data());
+}
+
+std::atomic<bool> programEnded = false;
+std::atomic<int> programCode = 0;
+
+void RunOnProgramThread(ProgramBody body) {
+    int code = 1;
+    try {
+        code = machine::RunBody(body);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "korvena: internal error: %s\n", error.what());
+    }
+    programCode = code;
+    programEnded = true;
+    backend::WakeWindow();
+}
+
+machine::WindowFrame windowFrame;
+
+// Shows the picture last taken, if it is new.
+void ShowNewFrame() {
+    if (!machine::TakeFrame(windowFrame))
+        return;
+    machine::Frame frame;
+    frame.Pixels = windowFrame.Pixels;
+    frame.Changed = windowFrame.Changed;
+    backend::ShowFrame(frame);
+    NoteShownFrame(windowFrame.Version);
+}
+
+} // namespace
+
+namespace machine {
+
+// Closing the window ends the program at once; the program thread is not unwound, so a test file
+// it is writing is removed here.
+void WindowClosed() {
+    RemovePartialFile();
+    if (!SnapshotPath().empty())
+        SaveShownFrame(SnapshotPath());
+    std::fflush(stdout);
+    _exit(0);
+}
+
+// Ends at once: a normal exit's clean-up would destroy the statics under the running program
+// thread, and could crash it.
+void DisplayLost() {
+    std::fputs("korvena: the connection to the display was lost\n", stderr);
+    RemovePartialFile();
+    std::fflush(stdout);
+    _exit(1);
+}
+
+int RunWindowed(ProgramBody body) {
+    OpenFrameLog();
+    std::string why;
+    if (!backend::OpenDisplay(why)) {
+        std::fprintf(stderr,
+                     "korvena: cannot open a window: %s\n"
+                     "korvena: without a display, run it as KORVENA_VIDEO=headless korvena\n",
+                     why.c_str());
+        return 1;
+    }
+    if (!backend::OpenWindow(ChooseScale(), why)) {
+        std::fprintf(stderr, "korvena: cannot open a window: %s\n", why.c_str());
+        backend::CloseWindow();
+        return 1;
+    }
+    SetFrameNotifier(backend::WakeWindow);
+    StartMachine(BackEnd::Window);
+    CatchSnapshotSignal();
+    std::thread program(RunOnProgramThread, body);
+    pthread_setname_np(program.native_handle(), "program");
+
+    bool audioOpened = false;
+    while (!programEnded) {
+        // A new picture or the program's end wakes the loop before the interval is over.
+        backend::WaitForEvents(LookIntervalMilliseconds());
+        if (TakeSnapshotRequest())
+            SaveShownFrame(SnapshotPath().empty() ? DefaultSnapshotFile : SnapshotPath());
+        int16_t x = 0, y = 0;
+        if (TakeWarpRequest(x, y))
+            backend::WarpCursor(x, y);
+        if (!audioOpened && SpeakerUsed()) {
+            audioOpened = true;
+            backend::OpenAudio();
+        }
+        ShowNewFrame();
+    }
+    program.join();
+    SetFrameNotifier(nullptr);
+    CaptureFrame(); // what the program drew last, even without a wait after it
+    if (!SnapshotPath().empty())
+        SaveShownFrame(SnapshotPath());
+    // Started from the desktop there is no terminal for the error's line: the window says it.
+    if (const std::string message = TakeEndMessage(); !message.empty()) {
+        ShowNewFrame();
+        backend::ShowEndMessage(EndMessageTitle, message);
+    }
+    backend::CloseWindow();
+    return programCode;
+}
+
+} // namespace machine

@@ -1,4 +1,0 @@
-// The run-time library's variables: their single instance.
-#include "platform/run_time.h"
-
-RunTimeState RunTime{};

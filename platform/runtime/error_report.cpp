@@ -1,0 +1,67 @@
+// The plain words for a run-time error that ends the program.
+#include "platform/runtime/error_report.h"
+
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+#include "platform/runtime/files.h"
+#include "platform/runtime/printable.h"
+
+namespace {
+
+std::mutex endMessageMutex; // kept on the program thread, taken on the window's
+std::string endMessage;
+
+std::string Meaning(const RunTimeError &error) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03u", unsigned(error.Code));
+    return std::string("Runtime error ") + number + " (" + DosErrorText(error.Code, error.Drive) +
+           ")";
+}
+
+std::string Doing(const RunTimeError &error) {
+    return std::string("cannot ") + error.Operation + " " + Printable(error.DosPath);
+}
+
+// The drive's directory and the setting that chose it, for a file on a lettered drive.
+std::string Drive(const RunTimeError &error) {
+    return error.Drive ? Printable(DriveDescription(error.Drive)) : std::string();
+}
+
+} // namespace
+
+std::string ErrorLine(const RunTimeError &error) {
+    std::string line = "korvena: " + Meaning(error);
+    if (!error.Operation)
+        return line;
+    line += ": " + Doing(error);
+    if (!error.HostPath.empty())
+        line += ", which is " + Printable(error.HostPath);
+    if (const std::string drive = Drive(error); !drive.empty())
+        line += "; " + drive;
+    return line;
+}
+
+std::string ErrorMessage(const RunTimeError &error) {
+    std::string message = error.Report() + "\n\n" + DosErrorText(error.Code, error.Drive);
+    if (!error.Operation)
+        return message;
+    message += ": " + Doing(error);
+    if (!error.HostPath.empty())
+        message += "\nThe file on this computer: " + Printable(error.HostPath);
+    if (const std::string drive = Drive(error); !drive.empty())
+        message += "\n" + drive;
+    return message;
+}
+
+void ReportEndingError(const RunTimeError &error) {
+    std::fputs((ErrorLine(error) + "\n").c_str(), stderr);
+    std::lock_guard lock(endMessageMutex);
+    endMessage = ErrorMessage(error);
+}
+
+std::string TakeEndMessage() {
+    std::lock_guard lock(endMessageMutex);
+    return std::exchange(endMessage, std::string());
+}

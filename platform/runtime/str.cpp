@@ -1,0 +1,8 @@
+// Str: decimal text of a 32-bit integer.
+#include <string>
+
+#include "platform/runtime/dos.h"
+
+std::string Str(int32_t value) { return std::to_string(value); }
+
+std::string Str(int64_t value) { return std::to_string(value); }

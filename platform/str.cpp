@@ -1,8 +1,0 @@
-// Str: decimal text of a 32-bit integer.
-#include <string>
-
-#include "platform/dos.h"
-
-std::string Str(int32_t value) { return std::to_string(value); }
-
-std::string Str(int64_t value) { return std::to_string(value); }
