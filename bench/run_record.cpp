@@ -9,6 +9,7 @@
 
 #include "bench/devices.h"
 #include "platform/dos.h"
+#include "platform/drive_detection.h"
 #include "bench/dispatch.h"
 #include "platform/files.h"
 #include "shell/app_state.h"
@@ -20,12 +21,12 @@ constexpr std::string_view UnknownDeviceRows[4] = {"Row 1", "Row 2", "Row 3", "R
 bool recordsSkipped = false; // a record could not be written: no more are tried
 
 // Control characters, DEL and backslashes as \ooo: a path or a typed letter cannot break the
-// line or fake a field.
-std::string Escaped(std::string_view text) {
+// line or fake a field; in a quoted text the quote too.
+std::string Escaped(std::string_view text, bool quoted = false) {
     std::string out;
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '\\') {
+        if (byte < 0x20 || byte == 0x7F || c == '\\' || (quoted && c == '"')) {
             char code[5];
             std::snprintf(code, sizeof code, "\\%03o", byte);
             out += code;
@@ -62,6 +63,11 @@ std::string RunRecord(std::string_view testName, std::string_view device, uint16
         line += " | error=" + std::to_string(error);
     const std::string directory = hasDrive ? DriveDirectory(letter) : std::string();
     line += " | drive=" + (directory.empty() ? std::string("none") : Escaped(directory));
+    const drives::BlockDevice medium =
+        drives::DeviceOfDirectory(directory, drives::CurrentDriveSources());
+    if (!medium.Device.empty())
+        line += " | device=" + Escaped(medium.Device) + " | model=\"" +
+                Escaped(medium.Model, true) + "\"";
     return line;
 }
 

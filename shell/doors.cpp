@@ -5,6 +5,7 @@
 
 #include "bench/dispatch.h"
 #include "mouse/mouse.h"
+#include "platform/drive_detection.h"
 #include "platform/graphics.h"
 #include "shell/app_state.h"
 
@@ -54,8 +55,11 @@ void DrawDoor() {
 }
 
 void RefreshDoor() {
-    if (!(App.DoorMode == App.LastDoorMode))
+    if (!(App.DoorMode == App.LastDoorMode)) {
+        if (IsDriveMode(App.DoorMode))
+            drives::FindDrivesAgain(); // media may have come or gone: the door shows today's drives
         DrawDoor();
+    }
     App.LastDoorMode = App.DoorMode;
 }
 
