@@ -83,13 +83,19 @@ std::string NothingFound(int index) {
 }
 
 std::string FoundOrigin(const drives::FoundDrive& drive) {
-    std::string what;
+    std::string what = "found: ";
     if (drive.Letter == 'a')
-        what = "the first mounted floppy";
+        what += "the first floppy mounted";
     else if (drive.Letter == 'd')
-        what = "the first mounted CD or DVD";
+        what += "the first CD or DVD mounted";
+    else if (drive.Medium.Kind == drives::DriveKind::Floppy)
+        what += "a floppy mounted there";
+    else if (drive.Medium.Kind == drives::DriveKind::Optical)
+        what += "a CD or DVD mounted there";
+    else if (drive.Medium.Kind == drives::DriveKind::Removable)
+        what += "a removable medium mounted there";
     else
-        what = std::string("a mounted ") + drives::KindName(drive.Medium.Kind) + " medium";
+        what += "a disk mounted there";
     what += ", " + drive.Medium.Device;
     if (!drive.Medium.Model.empty())
         what += " (" + drive.Medium.Model + ")";
