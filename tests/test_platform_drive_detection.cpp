@@ -90,7 +90,7 @@ TEST_F(Detect, LettersFromTheMountedMedia) {
         "E: /media/me/STICK1 /dev/sdc1 removable SanDisk Cruzer Blade",
         "F: /run/media/me/STICK2 /dev/sdd1 removable Kingston DataTraveler 3.0",
         "G: /media/me/CARD /dev/mmcblk0p1 removable SD32G",
-        "H: /media/me/Backup /dev/sde1 disk WD Elements 25A2"};
+        "H: /run/media/me/Backup /dev/sde1 disk WD Elements 25A2"};
     const DetectCase cases[] = {
         {"internal disk only", {"system"}, {}, {}, {}},
         {"USB floppy under /media",
@@ -131,7 +131,7 @@ TEST_F(Detect, LettersFromTheMountedMedia) {
          {"system", "stick-removed"},
          {"E: /run/media/me/STICK2 /dev/sdd1 removable Kingston DataTraveler 3.0",
           "F: /media/me/CARD /dev/mmcblk0p1 removable SD32G",
-          "G: /media/me/Backup /dev/sde1 disk WD Elements 25A2",
+          "G: /run/media/me/Backup /dev/sde1 disk WD Elements 25A2",
           "H: /media/me/STICK1 /dev/sdc1 removable SanDisk Cruzer Blade"}},
         {"settings win",
          {"system", "usb-floppy", "dvd-iso9660", "sticks-and-card"},
@@ -141,7 +141,12 @@ TEST_F(Detect, LettersFromTheMountedMedia) {
           "G: /media/me/STICK1 /dev/sdc1 removable SanDisk Cruzer Blade",
           "H: /run/media/me/STICK2 /dev/sdd1 removable Kingston DataTraveler 3.0",
           "I: /media/me/CARD /dev/mmcblk0p1 removable SD32G",
-          "J: /media/me/Backup /dev/sde1 disk WD Elements 25A2"}},
+          "J: /run/media/me/Backup /dev/sde1 disk WD Elements 25A2"}},
+        {"a second disk under /mnt, never elsewhere",
+         {"system", "second-disk"},
+         {},
+         {},
+         {"E: /mnt/data /dev/vda disk"}},
         {"system mounts and pseudo file systems never", {"system-on-removable"}, {}, {}, {}},
         {"a device gone from sysfs, a device whose facts cannot be read",
          {"system", "device-gone"},
@@ -237,6 +242,8 @@ TEST_F(Detect, TheDeviceUnderADirectory) {
         {"/run/user/1000/korvena", sticks, "", "", DriveKind::Disk},
         {"/floppy/x", {"system", "fd0"}, "/dev/fd0", "", DriveKind::Floppy},
         {"/media/me/GONE", {"system", "device-gone"}, "", "", DriveKind::Disk},
+        // The kernel names a root mounted without an initramfs /dev/root: its number tells.
+        {"/srv/korvena", {"root-by-link"}, "/dev/sda2", "ATA Samsung SSD 870", DriveKind::Disk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Directory);
