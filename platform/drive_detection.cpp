@@ -205,8 +205,8 @@ private:
         char* end = nullptr;
         const unsigned long long count = std::strtoull(sectors.c_str(), &end, 10);
         const bool sized = !sectors.empty() && *end == 0 && count < UINT64_MAX / 512;
-        device.Floppy =
-            IsNumbered(diskName, "fd") || (device.Removable && sized && IsFloppyCapacity(count * 512));
+        device.Floppy = IsNumbered(diskName, "fd") ||
+                        (device.Removable && sized && IsFloppyCapacity(count * 512));
         device.OpticalDrive = IsNumbered(diskName, "sr");
         // A PCI vendor number (virtio's "0x1af4") says nothing to a reader.
         std::string vendor = ReadAttribute(disk + "/device/vendor").value_or("");

@@ -114,8 +114,12 @@ void ApplyScan() {
         }
     drives::Detection detection = drives::DetectDrives(driveSources, fixed, foundDrives);
     scanProblem = detection.Problem;
-    if (!detection.TableRead)
+    if (!detection.TableRead) {
+        for (int index = 0; index < 26; ++index)
+            if (driveChoices[index] == drives::LetterChoice::None && index != 'b' - 'a')
+                driveOrigins[index] = "nothing is found: " + scanProblem;
         return;
+    }
     for (const drives::FoundDrive& gone : foundDrives) {
         const int index = gone.Letter - 'a';
         if (driveChoices[index] != drives::LetterChoice::Found)

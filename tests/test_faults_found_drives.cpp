@@ -84,9 +84,8 @@ TEST_F(MountedMedia, FoundAgainWhenADoorOpensAndBeforeEachTest) {
 
     App.HddLetter = 'c';
     const RunRecord onDisk = Run("seq", "HDD");
-    EXPECT_NE(onDisk.RunRecord.find(" | device=/dev/sdf | model=\"Odd \\042Reader\\042 \\134 1\"\n"),
-              std::string::npos)
-        << onDisk.RunRecord;
+    const std::string escaped = " | device=/dev/sdf | model=\"Odd \\042Reader\\042 \\134 1\"\n";
+    EXPECT_NE(onDisk.RunRecord.find(escaped), std::string::npos) << onDisk.RunRecord;
 }
 
 // A free loop device bound to image, cleared by the kernel once nothing uses it; -1 and a reason

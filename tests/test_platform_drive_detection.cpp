@@ -277,7 +277,8 @@ TEST_F(Detect, TheDriveLayerFindsAgainAndKeepsWhatItHas) {
     drives::UseDriveSources({root + "/no-such-table", SysBlock});
     drives::FindDrivesAgain();
     EXPECT_EQ(DriveDirectory('e'), "/media/me/STICK1") << "the letters found before stay";
-    EXPECT_FALSE(drives::ScanProblem().empty());
+    EXPECT_NE(DriveDescription('k').find("nothing is found: the mount table"), std::string::npos)
+        << DriveDescription('k');
 
     SetDrive('j', root); // the program's own letter is never found over
     drives::UseDriveSources(removed);
