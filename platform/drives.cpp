@@ -83,7 +83,7 @@ std::string NothingFound(int index) {
 }
 
 std::string FoundOrigin(const drives::FoundDrive& drive) {
-    std::string what = "found: ";
+    std::string what;
     if (drive.Letter == 'a')
         what += "the first floppy mounted";
     else if (drive.Letter == 'd')
