@@ -8,6 +8,7 @@
 #include "bench/floppy.h"
 #include "bench/hard_disk.h"
 #include "bench/run_record.h"
+#include "platform/runtime/drive_detection.h"
 #include "shell/app_state.h"
 
 namespace {
@@ -55,6 +56,7 @@ void RandomTests(std::string_view device) {
 }
 
 void RunTest(std::string_view testName, std::string_view device) {
+    drives::FindDrivesAgain(); // a disc or stick may have come or gone since the door opened
     ClearSlotsForRun(testName, device);
     uint16_t error = 0;
     try {

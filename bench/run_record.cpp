@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "bench/devices.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/drive_detection.h"
 #include "bench/dispatch.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/files.h"
@@ -20,8 +22,17 @@ constexpr std::string_view UnknownDeviceRows[4] = {"Row 1", "Row 2", "Row 3", "R
 
 bool recordsSkipped = false; // a record could not be written: no more are tried
 
-// Backslashes escaped too: a path or a typed letter cannot break the line or fake a field.
-std::string Escaped(std::string_view text) { return Printable(text, Backslash::Escaped); }
+// Control characters, DEL and backslashes as \ooo: a path or a typed letter cannot break the
+// line or fake a field; in a quoted text the quote too.
+std::string Escaped(std::string_view text, bool quoted = false) {
+    std::string out = Printable(text, Backslash::Escaped);
+    if (!quoted)
+        return out;
+    std::string withQuotes;
+    for (char c : out)
+        withQuotes += c == '"' ? std::string("\\042") : std::string(1, c);
+    return withQuotes;
+}
 
 std::string Figure(bool thisRun, int64_t figure) {
     return !thisRun || figure == 0 ? "not tested" : Str(figure);
@@ -49,6 +60,11 @@ std::string RunRecord(std::string_view testName, std::string_view device, uint16
         line += " | error=" + std::to_string(error);
     const std::string directory = hasDrive ? DriveDirectory(letter) : std::string();
     line += " | drive=" + (directory.empty() ? std::string("none") : Escaped(directory));
+    const drives::BlockDevice medium =
+        drives::DeviceOfDirectory(directory, drives::CurrentDriveSources());
+    if (!medium.Device.empty())
+        line += " | device=" + Escaped(medium.Device) + " | model=\"" +
+                Escaped(medium.Model, true) + "\"";
     return line;
 }
 

@@ -7,6 +7,8 @@
 #include "mouse/mouse.h"
 #include "platform/runtime/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/runtime/drive_detection.h"
+#include "platform/graphics/graphics.h"
 #include "shell/app_state.h"
 
 const ShortString<24> MenuTexts[4] = {"", "Sequental Read", "Random Read", "Full test"};
@@ -55,8 +57,11 @@ void DrawDoor() {
 }
 
 void RefreshDoor() {
-    if (!(App.DoorMode == App.LastDoorMode))
+    if (!(App.DoorMode == App.LastDoorMode)) {
+        if (IsDriveMode(App.DoorMode))
+            drives::FindDrivesAgain(); // media may have come or gone: the door shows today's drives
         DrawDoor();
+    }
     App.LastDoorMode = App.DoorMode;
 }
 

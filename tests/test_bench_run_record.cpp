@@ -1,5 +1,6 @@
 // The record of a run: one line on standard output with the device, the test, the four rows (the
-// run's own figures), its error and the tested drive's host directory; the screen stays as it was.
+// run's own figures), its error, the tested drive's host directory and the device under it; the
+// screen stays as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,10 @@
 #include "platform/runtime/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/runtime/drive_detection.h"
+#include "platform/runtime/files.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
 #include "shell/app_state.h"
 
 namespace {
@@ -62,7 +67,8 @@ const RecordCase Cases[] = {
      'c',
      'd',
      "korvena: CD seq d: | Seq.Read=2000000 | No test=not tested | No test=not tested | "
-     "Rand. Read=not tested | drive=/tmp/korvena-d"},
+     "Rand. Read=not tested | drive=/tmp/korvena-d | device=/dev/sr0 | "
+     "model=\"HL-DT-ST DVDRAM GP57EB40\""},
     // A full run that failed in its random test: the write and read figures stand.
     {"ErrorAfterThePanel",
      "full",
@@ -127,7 +133,11 @@ protected:
         SetDrive('c', "/tmp/korvena-c");
         SetDrive('d', "/tmp/korvena-d");
         SetDrive('q', "");
+        // A machine whose only block device is the disc in D:'s directory.
+        const std::string fixtures = std::string(KORVENA_SOURCE_DIR) + "/tests/drives/";
+        drives::UseDriveSources({fixtures + "record.mountinfo", fixtures + "sys/class/block"});
     }
+    void TearDown() override { drives::UseDriveSources({}); }
 };
 
 TEST_P(RunRecordTest, WritesOneLineWithTheFourRowsAndTheDrive) {

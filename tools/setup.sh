@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libpng-dev console-setup-linux hershey-fonts-data
+          libsdl2-dev libpng-dev libmount-dev console-setup-linux hershey-fonts-data
           xvfb xdotool x11-utils imagemagick libx11-dev)
 
 missing=()

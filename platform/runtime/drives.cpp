@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/runtime/drives_listing.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/files_host.h"
+#include "platform/runtime/install_location.h"
+#include "platform/runtime/run_error.h"
+#include "platform/runtime/drive_detection.h"
 #include "platform/runtime/drives_listing.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/files_host.h"
@@ -22,6 +26,10 @@ namespace {
 std::array<std::string, 26> driveDirectories;
 // What chose each directory ("KORVENA_DRIVE_C"), or why a letter has none, for error messages.
 std::array<std::string, 26> driveOrigins;
+std::array<drives::LetterChoice, 26> driveChoices{};
+std::vector<drives::FoundDrive> foundDrives; // by the last scan that read the table
+std::string scanProblem;
+drives::DriveSources driveSources;
 bool drivesReady = false;
 
 void EnsureDrives() {
@@ -67,42 +75,72 @@ std::string DefaultDriveC(std::string& origin) {
     return directory;
 }
 
-// /proc/mounts writes blanks, tabs, newlines and backslashes as octal escapes.
-std::string Unescape(const std::string& field) {
-    std::string text;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
-            field[i + 1] <= '7') {
-            text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                      (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            text += field[i];
+// Why a letter that no setting names has no directory.
+std::string NothingFound(int index) {
+    const std::string variable = std::string("KORVENA_DRIVE_") + char('A' + index);
+    if (index == 'a' - 'a')
+        return "no floppy is mounted and " + variable + " is not set";
+    if (index == 'd' - 'a')
+        return "no CD or DVD is mounted and " + variable + " is not set";
+    if (index >= 'e' - 'a')
+        return "no other medium is mounted for it and " + variable + " is not set";
+    return variable + " is not set";
+}
+
+std::string FoundOrigin(const drives::FoundDrive& drive) {
+    std::string what;
+    if (drive.Letter == 'a')
+        what += "the first floppy mounted";
+    else if (drive.Letter == 'd')
+        what += "the first CD or DVD mounted";
+    else if (drive.Medium.Kind == drives::DriveKind::Floppy)
+        what += "a floppy mounted there";
+    else if (drive.Medium.Kind == drives::DriveKind::Optical)
+        what += "a CD or DVD mounted there";
+    else if (drive.Medium.Kind == drives::DriveKind::Removable)
+        what += "a removable medium mounted there";
+    else
+        what += "a disk mounted there";
+    what += ", " + drive.Medium.Device;
+    if (!drive.Medium.Model.empty())
+        what += " (" + drive.Medium.Model + ")";
+    return what;
+}
+
+// The letters no setting names, from the devices mounted now. A table that cannot be read keeps
+// what was found before.
+void ApplyScan() {
+    drives::FixedLetters fixed;
+    for (int index = 0; index < 26; ++index)
+        if (driveChoices[index] != drives::LetterChoice::Found &&
+            driveChoices[index] != drives::LetterChoice::None) {
+            fixed.Fixed[index] = true;
+            fixed.Directories[index] = driveDirectories[index];
         }
+    drives::Detection detection = drives::DetectDrives(driveSources, fixed, foundDrives);
+    scanProblem = detection.Problem;
+    if (!detection.TableRead) {
+        for (int index = 0; index < 26; ++index)
+            if (driveChoices[index] == drives::LetterChoice::None && index != 'b' - 'a')
+                driveOrigins[index] = "nothing is found: " + scanProblem;
+        return;
     }
-    return text;
-}
-
-bool IsFloppyDevice(const std::string& device) {
-    if (device.rfind("/dev/fd", 0) != 0 || device.size() == 7)
-        return false;
-    return device[7] >= '0' && device[7] <= '9';
-}
-
-// A: the first mounted floppy, D: the first mounted CD/DVD file system.
-void DefaultsFromMounts(std::string& floppy, std::string& disc) {
-    std::ifstream mounts("/proc/mounts");
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string device, mountPoint, type;
-        if (!(fields >> device >> mountPoint >> type))
+    for (const drives::FoundDrive& gone : foundDrives) {
+        const int index = gone.Letter - 'a';
+        if (driveChoices[index] != drives::LetterChoice::Found)
             continue;
-        if (floppy.empty() && IsFloppyDevice(Unescape(device)))
-            floppy = Unescape(mountPoint);
-        if (disc.empty() && (type == "iso9660" || type == "udf"))
-            disc = Unescape(mountPoint);
+        driveChoices[index] = drives::LetterChoice::None;
+        driveDirectories[index].clear();
+        driveOrigins[index] = "the medium " + gone.Medium.Device + " is no longer mounted at " +
+                              gone.Directory;
     }
+    for (const drives::FoundDrive& drive : detection.Drives) {
+        const int index = drive.Letter - 'a';
+        driveChoices[index] = drives::LetterChoice::Found;
+        driveDirectories[index] = drive.Directory;
+        driveOrigins[index] = FoundOrigin(drive);
+    }
+    foundDrives = std::move(detection.Drives);
 }
 
 // Splits off the drive: "x:" with a letter, or C: when the path names none.
@@ -149,6 +187,7 @@ void SetDrive(char letter, const std::string& hostDirectory) {
     if (index < 0)
         return;
     driveDirectories[index] = Absolute(hostDirectory);
+    driveChoices[index] = drives::LetterChoice::Program;
     driveOrigins[index] =
         hostDirectory.empty() ? "the program set none" : "the program's own setting";
 }
@@ -172,32 +211,62 @@ std::string DriveDescription(char letter) {
 
 void ResetDrives() {
     drivesReady = true;
-    std::string floppy, disc;
-    DefaultsFromMounts(floppy, disc);
+    foundDrives.clear();
     for (int index = 0; index < 26; ++index) {
         const std::string variable = std::string("KORVENA_DRIVE_") + char('A' + index);
         std::string& origin = driveOrigins[index];
         origin = variable;
+        driveChoices[index] = drives::LetterChoice::Setting;
         if (const char* value = std::getenv(variable.c_str())) {
             driveDirectories[index] = Absolute(value); // set but empty: nothing behind it
             if (!*value)
                 origin = variable + " is empty";
         } else if (index == 'c' - 'a') {
             driveDirectories[index] = DefaultDriveC(origin);
-        } else if (index == 'a' - 'a') {
-            driveDirectories[index] = floppy;
-            origin = floppy.empty() ? "no floppy is mounted and " + variable + " is not set"
-                                    : "the first mounted floppy";
-        } else if (index == 'd' - 'a') {
-            driveDirectories[index] = disc;
-            origin = disc.empty() ? "no CD or DVD is mounted and " + variable + " is not set"
-                                  : "the first mounted CD or DVD";
+            driveChoices[index] = drives::LetterChoice::ProgramDrive;
         } else {
             driveDirectories[index].clear();
-            origin = variable + " is not set";
+            driveChoices[index] = drives::LetterChoice::None;
+            origin = NothingFound(index);
         }
     }
+    ApplyScan();
 }
+
+namespace drives {
+
+void FindDrivesAgain() {
+    if (!drivesReady)
+        ResetDrives();
+    else
+        ApplyScan();
+}
+
+void UseDriveSources(const DriveSources& sources) {
+    const DriveSources system;
+    driveSources.MountTable = sources.MountTable.empty() ? system.MountTable : sources.MountTable;
+    driveSources.SysBlock = sources.SysBlock.empty() ? system.SysBlock : sources.SysBlock;
+}
+
+const DriveSources& CurrentDriveSources() { return driveSources; }
+
+LetterChoice ChoiceOf(char letter) {
+    EnsureDrives();
+    const int index = LetterIndex(letter);
+    return index < 0 ? LetterChoice::None : driveChoices[index];
+}
+
+const std::vector<FoundDrive>& FoundDrives() {
+    EnsureDrives();
+    return foundDrives;
+}
+
+const std::string& ScanProblem() {
+    EnsureDrives();
+    return scanProblem;
+}
+
+} // namespace drives
 
 std::string HostPathFor(std::string_view dosPath, char* driveLetter) {
     char letter = 0;

@@ -101,8 +101,8 @@ void SetDrive(char letter, const std::string& hostDirectory);
 // The host directory of a letter, or empty.
 std::string DriveDirectory(char letter);
 // Back to the start-up mapping: KORVENA_DRIVE_A ... _Z, then the defaults (C: beside the
-// binary or, installed, in the data directory; A: a mounted floppy, D: the first mounted CD/DVD
-// file system).
+// binary or, installed, in the data directory; A:, D: and E: onward found on the mounted media,
+// see platform/runtime/drive_detection.h).
 void ResetDrives();
 // A letter's directory and what chose it, or why it has none, for messages:
 // "C: is /home/me/drive, from KORVENA_DRIVE_C", "A: has no directory: no floppy is mounted ...".
