@@ -80,23 +80,31 @@ void WakeForNewPicture() {
     SDL_PushEvent(&wake);
 }
 
-// KORVENA_SCALE, or the largest whole scale at which the picture fits the desktop.
+// KORVENA_SCALE, or the largest whole scale at which the picture fits the desktop; a setting
+// larger than that is lowered to it.
 int ChooseScale() {
+    SDL_Rect usable{};
+    const bool desktopKnown = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    const int fits =
+        desktopKnown ? std::max(1, std::min(usable.w / ScreenWidth, usable.h / ScreenHeight)) : 1;
     const char *setting = std::getenv("KORVENA_SCALE");
     if (setting && *setting) {
         char *end = nullptr;
         long scale = std::strtol(setting, &end, 10);
-        if (end != setting && *end == '\0' && scale >= 1 && scale <= 16)
-            return int(scale);
+        if (end != setting && *end == '\0' && scale >= 1 && scale <= 16) {
+            if (!desktopKnown || scale <= fits)
+                return int(scale);
+            std::fprintf(stderr,
+                         "korvena: scale %ld does not fit the desktop (%d x %d); using %d\n",
+                         scale, usable.w, usable.h, fits);
+            return fits;
+        }
         std::fprintf(stderr,
                      "korvena: KORVENA_SCALE=%s is not a whole number from 1 to 16; "
                      "using the largest scale that fits\n",
                      setting);
     }
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
-        return 1;
-    return std::max(1, std::min(usable.w / ScreenWidth, usable.h / ScreenHeight));
+    return fits;
 }
 
 // Whole-number scaling where the output holds the picture at least once; letterboxed 4:3.
@@ -255,6 +263,27 @@ bool RealDisplay() {
     return true;
 }
 
+// Without a Wayland compositor to reach, SDL's Wayland driver still tries and libwayland prints
+// "XDG_RUNTIME_DIR is invalid" before our own line; it is left out of the drivers then.
+void SkipUnreachableWayland() {
+    if (std::getenv("SDL_VIDEODRIVER") || std::getenv("WAYLAND_SOCKET"))
+        return;
+    const char *display = std::getenv("WAYLAND_DISPLAY");
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if ((display && display[0] == '/') || (runtime && runtime[0] == '/'))
+        return;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string_view driver = SDL_GetVideoDriver(i);
+        if (driver == "wayland")
+            continue;
+        if (!drivers.empty())
+            drivers += ',';
+        drivers += driver;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 bool OpenWindow(Window &window) {
     window.Scale = ChooseScale();
     window.Handle = SDL_CreateWindow("Korvena", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -300,10 +329,11 @@ int RunWindow(ProgramBody body) {
     // Ctrl+C in the terminal ends the program as usual instead of becoming a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SkipUnreachableWayland();
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !RealDisplay()) {
         std::fprintf(stderr,
                      "korvena: cannot open a window: %s\n"
-                     "korvena: without a display, run it as KORVENA_VIDEO=headless korvena\n",
+                     "korvena: without a display, run it as korvena --headless\n",
                      SDL_GetError()[0] ? SDL_GetError() : "no display");
         SDL_Quit();
         return 1;

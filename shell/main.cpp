@@ -1,5 +1,11 @@
-// The binary's entry: the program body on the machine the environment chooses.
+// The binary's entry: the command line, then the program body on the machine the environment
+// chooses.
 #include "platform/machine.h"
+#include "shell/command_line.h"
 #include "shell/startup.h"
 
-int main() { return RunProgram(KorvenaMain); }
+int main(int argc, char **argv) {
+    if (int code = 0; AnswerCommandLine(argc, argv, code))
+        return code;
+    return RunProgram(KorvenaMain);
+}
