@@ -11,18 +11,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# CPack writes the summary as the description's first line; the rest, indented, is the long
-# description (lines of at most 80 characters, "." for a blank one).
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Korvena measures how fast a floppy drive, a hard disk and a CD-ROM drive read
- and write, sequentially and at random places, and shows each figure in bytes
- per second as a bar with its number, in a 640 x 480, 16-colour window worked
- with the mouse. A small wireframe 3D intro plays first.
- .
- Every figure is the device's: files a test writes are flushed to the device
- when they are closed, cached pages are dropped before a phase is timed, and
- the phases are timed by the monotonic clock. A drive letter names any host
- directory. Every result is also printed as one line on standard output.")
+# The long description; CPack puts the summary before it and indents it as Debian wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Korvena measures how fast a floppy drive, a hard disk and a CD-ROM drive read
+and write, sequentially and at random places, and shows each figure in bytes
+per second as a bar with its number, in a 640 x 480, 16-colour window worked
+with the mouse. A small wireframe 3D intro plays first.
+
+Every figure is the device's: files a test writes are flushed to the device
+when they are closed, cached pages are dropped before a phase is timed, and
+the phases are timed by the monotonic clock. A drive letter names any host
+directory. Every result is also printed as one line on standard output.")
 # Directories CPack makes itself would otherwise be group-writable under a umask of 002.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -36,5 +35,6 @@ if(BUILD_TESTING AND NOT KORVENA_SANITIZE)
 endif()
 if(BUILD_TESTING)
     add_test(NAME man_pages COMMAND bash ${CMAKE_SOURCE_DIR}/tests/man_pages.sh
-                                    ${KORVENA_MAN_PAGES})
+             $<TARGET_FILE:korvena> ${CMAKE_SOURCE_DIR}/docs/korvena.1
+             $<TARGET_FILE:korvena-figures> ${CMAKE_SOURCE_DIR}/docs/korvena-figures.1)
 endif()

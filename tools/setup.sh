@@ -11,7 +11,7 @@ packages=(
     # the real-window tests
     xvfb xauth xdotool x11-utils imagemagick libx11-dev python3
     # the package and its checks
-    dpkg-dev file lintian desktop-file-utils appstream groff-base
+    dpkg-dev file lintian desktop-file-utils appstream groff-base mandoc
 )
 
 missing=()
