@@ -58,7 +58,7 @@ hundredths.
 
 Exit status: 0 when the tests ran, 2 for a wrong option, DIR or BLOCKS,
 otherwise the run-time error that ended the tests (3 path not found, 5 access
-denied, 101 disk write error, ...).
+denied, 101 disk full, ...).
 
 Full documentation: man korvena-figures
 )";
