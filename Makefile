@@ -1,20 +1,34 @@
 # The two commands: `make run` and `make test` (both install what is missing, then build).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-
-.PHONY: all setup build run test sanitize fuzz install clean
-
 PREFIX ?= /usr/local
+# More options for CMake's first configure of a build directory, or to change one
+# (.ci/run: CMAKE_OPTIONS=-DKORVENA_WERROR=ON).
+CMAKE_OPTIONS ?=
+
+# The package set-up runs once per build directory, and again when tools/setup.sh changes;
+# `make setup` runs it at any time.
+SETUP_DONE = $(BUILD_DIR)/.setup-done
+SANITIZE_SETUP_DONE = build-sanitize/.setup-done
+
+.PHONY: all setup build run test sanitize fuzz install package clean
 
 all: build
 
 setup:
 	@bash tools/setup.sh
 
-$(BUILD_DIR)/CMakeCache.txt: | setup
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+$(SETUP_DONE) $(SANITIZE_SETUP_DONE): tools/setup.sh
+	@bash tools/setup.sh
+	@mkdir -p $(dir $@) && touch $@
 
-build: setup $(BUILD_DIR)/CMakeCache.txt
+$(BUILD_DIR)/CMakeCache.txt: | $(SETUP_DONE)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPTIONS)
+
+build: $(SETUP_DONE) $(BUILD_DIR)/CMakeCache.txt
+ifneq ($(strip $(CMAKE_OPTIONS)),)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_OPTIONS)
+endif
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
@@ -24,8 +38,8 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
 # The program and every unit and flow suite under AddressSanitizer and UndefinedBehaviorSanitizer.
-sanitize: setup
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVENA_SANITIZE=ON
+sanitize: $(SANITIZE_SETUP_DONE)
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVENA_SANITIZE=ON $(CMAKE_OPTIONS)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -37,6 +51,10 @@ fuzz: setup
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package of the build: $(BUILD_DIR)/korvena_VERSION_ARCH.deb.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize build-fuzz

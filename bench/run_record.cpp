@@ -52,7 +52,7 @@ std::string RunRecord(std::string_view testName, std::string_view device, uint16
     const bool hasDrive = labels != nullptr;
     const char letter = DeviceDrive(device);
     if (hasDrive)
-        line += " " + Escaped(std::string_view(&letter, 1)) + ":";
+        line.append(" ").append(Escaped(std::string_view(&letter, 1))).append(":");
     for (int row = 0; row < 4; ++row)
         line += " | " + std::string((labels ? labels : UnknownDeviceRows)[row]) + "=" +
                 Figure(thisRun[row], figures[row]);

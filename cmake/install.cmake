@@ -1,7 +1,15 @@
-# `make install`: the binary, the intro's models, the desktop entry and the icon in a Linux
-# prefix. An installed binary finds its models in ../share/korvena/models and keeps its C: drive
-# in $XDG_DATA_HOME/korvena/drive_c (platform/runtime/install_location.h), so the layout is fixed here.
-install(TARGETS korvena RUNTIME DESTINATION bin)
+# `make install` and the package: the binaries, the intro's models, the desktop entry with its
+# icon, the AppStream metadata, the manual pages and the copyright and changelog. An installed
+# binary finds its models in ../share/korvena/models and keeps its C: drive in
+# $XDG_DATA_HOME/korvena/drive_c (platform/runtime/install_location.h), so bin/ and share/ are fixed here.
+set(KORVENA_RELEASE_DATE "2026-12-24")
+set(KORVENA_RELEASE_DATE_RFC2822 "Thu, 24 Dec 2026 00:00:00 +0000")
+set(KORVENA_APPSTREAM_ID "org.korvena.korvena" CACHE STRING "AppStream component id")
+set(KORVENA_MAINTAINER "Korvena developers <developers@korvena.invalid>"
+    CACHE STRING "Maintainer of the package: name <address>")
+set(KORVENA_DOC_DIR share/doc/korvena)
+
+install(TARGETS korvena korvena-figures RUNTIME DESTINATION bin)
 
 file(GLOB KORVENA_INSTALLED_MODELS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/models/*.3d)
 install(FILES ${KORVENA_INSTALLED_MODELS} DESTINATION share/korvena/models)
@@ -9,8 +17,39 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvena.desktop DESTINATION share/ap
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvena.png
         DESTINATION share/icons/hicolor/128x128/apps)
 
+set(KORVENA_METAINFO ${CMAKE_BINARY_DIR}/packaging/${KORVENA_APPSTREAM_ID}.metainfo.xml)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/korvena.metainfo.xml.in ${KORVENA_METAINFO} @ONLY)
+install(FILES ${KORVENA_METAINFO} DESTINATION share/metainfo)
+
+# Manual pages and the changelog compressed as Debian wants them: gzip -9, no name or time
+# stored, so the same sources give the same bytes.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+function(korvena_gzip source output)
+    add_custom_command(OUTPUT ${output}
+                       COMMAND ${GZIP_PROGRAM} -9nc ${source} > ${output}
+                       DEPENDS ${source}
+                       COMMENT "Compressing ${output}")
+endfunction()
+
+set(KORVENA_MAN_PAGES ${CMAKE_SOURCE_DIR}/docs/korvena.1 ${CMAKE_SOURCE_DIR}/docs/korvena-figures.1)
+set(KORVENA_COMPRESSED_DOCS "")
+foreach(page ${KORVENA_MAN_PAGES})
+    get_filename_component(name ${page} NAME)
+    korvena_gzip(${page} ${CMAKE_BINARY_DIR}/packaging/${name}.gz)
+    list(APPEND KORVENA_COMPRESSED_DOCS ${CMAKE_BINARY_DIR}/packaging/${name}.gz)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/${name}.gz DESTINATION share/man/man1)
+endforeach()
+
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog
+               @ONLY)
+korvena_gzip(${CMAKE_BINARY_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+list(APPEND KORVENA_COMPRESSED_DOCS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_target(korvena_docs ALL DEPENDS ${KORVENA_COMPRESSED_DOCS})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${KORVENA_DOC_DIR})
+
 # The programs that made the committed pictures: the icon from the floppy icon, and the README's
-# screens (tools/make-pictures.sh runs both).
+# screens (tools/make-pictures.sh builds and runs both).
 add_executable(korvena-icon ${CMAKE_SOURCE_DIR}/packaging/make_icon.cpp)
 target_link_libraries(korvena-icon PRIVATE korvena_platform)
 set_target_properties(korvena-icon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -441,7 +441,7 @@ TEST_F(DeviceTest, CdRandomTestReadsTheFoundFile) {
 // random test of a full run meets it at its first look at the keyboard.
 TEST_F(DeviceTest, CdSearchAbandonedWithAKeyLeavesTheKey) {
     for (int i = 0; i < 2000; ++i)
-        MakeSparseFile(cd / ("f" + std::to_string(i) + ".dat"), 1000);
+        MakeSparseFile(cd / std::string("f").append(std::to_string(i)).append(".dat"), 1000);
     uint64_t pollsAtKey = 0;
     headless::SetPollHook([&] {
         if (headless::PollCount() == 500) {

@@ -1,10 +1,18 @@
 #!/bin/bash
-# Installs the Debian packages that building, running and testing Korvena need, when missing.
+# Installs the Debian packages that building, running and testing Korvena need, when missing
+# (without the packages they merely recommend). The Makefile runs it once per build directory.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libpng-dev libmount-dev console-setup-linux hershey-fonts-data
-          xvfb xdotool x11-utils imagemagick libx11-dev)
+packages=(
+    # building
+    build-essential cmake pkg-config libsdl2-dev libpng-dev libmount-dev
+    console-setup-linux hershey-fonts-data # the fonts, read at build time
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # the real-window tests
+    xvfb xauth xdotool x11-utils imagemagick libx11-dev python3
+    # the package and its checks
+    dpkg-dev file lintian desktop-file-utils appstream groff-base mandoc
+)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,4 +29,4 @@ fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq "${missing[@]}" </dev/null
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null

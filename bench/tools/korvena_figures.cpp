@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "bench/hard_disk.h"
@@ -40,29 +42,84 @@ void Figures() {
     PrintFigure("Rand. Read", App.RandResult, HddTimes.Random);
 }
 
+constexpr const char *Help = R"(Usage: korvena-figures [OPTION]... DIR [BLOCKS]
+Run Korvena's hard-disk sequential and random tests on the directory DIR, as
+drive C:, without a window, and print each figure in bytes per second with the
+time of its phase.
+
+  BLOCKS          the test file's size in blocks of 65535 bytes, 0 to 65535
+                    (default 100: 6553500 bytes)
+  -h, --help      show this help and exit
+  -V, --version   show the version and exit
+
+The tests write testfile.tmp in DIR and leave it there.
+KORVENA_STOPWATCH=dos times the phases by the time of day instead of the
+monotonic clock; KORVENA_CLOCK=fine makes that time of day count true
+hundredths.
+
+Exit status: 0 when the tests ran, 2 for a wrong option, DIR or BLOCKS,
+otherwise the run-time error that ended the tests (3 path not found, 5 access
+denied, 101 disk full, ...).
+
+Full documentation: man korvena-figures
+)";
+
+int Wrong(const std::string &line) {
+    std::fprintf(stderr, "korvena-figures: %s\nTry 'korvena-figures --help'.\n", line.c_str());
+    return 2;
+}
+
+bool Written() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    std::fprintf(stderr, "korvena-figures: cannot write to standard output: %s\n",
+                 std::strerror(errno));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s DIR [BLOCKS]\n", argv[0]);
-        return 2;
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            operands.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "-h" || argument == "--help") {
+            std::fputs(Help, stdout);
+            return Written() ? 0 : 1;
+        } else if (argument == "-V" || argument == "--version") {
+            std::fputs("korvena-figures " KORVENA_VERSION "\n", stdout);
+            return Written() ? 0 : 1;
+        } else if (argument[1] == '-') {
+            return Wrong("unrecognized option '" + argument + "'");
+        } else {
+            return Wrong("invalid option -- '" + argument.substr(1, 1) + "'");
+        }
     }
+    if (operands.empty())
+        return Wrong("missing DIR");
+    if (operands.size() > 2)
+        return Wrong("unexpected argument '" + operands[2] + "'");
     struct stat status {};
-    if (stat(argv[1], &status) != 0 || !S_ISDIR(status.st_mode)) {
-        std::fprintf(stderr, "%s: %s is not a directory\n", argv[0], argv[1]);
-        return 2;
-    }
-    directory = argv[1];
-    if (argc == 3) {
+    if (stat(operands[0].c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return Wrong("'" + operands[0] + "' is not a directory");
+    directory = operands[0];
+    if (operands.size() == 2) {
+        const std::string &text = operands[1];
         char *end = nullptr;
         errno = 0;
-        const unsigned long value = std::strtoul(argv[2], &end, 10);
-        if (errno != 0 || end == argv[2] || *end != '\0' || value > 65535) {
-            std::fprintf(stderr, "%s: BLOCKS must be a number from 0 to 65535\n", argv[0]);
-            return 2;
-        }
+        const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+        if (text.empty() || text[0] < '0' || text[0] > '9' || errno != 0 || *end != '\0' ||
+            value > 65535)
+            return Wrong("invalid BLOCKS '" + text + "': a whole number from 0 to 65535");
         blocks = static_cast<uint16_t>(value);
     }
+    // DIR is C: from the start, so the drive layer never makes its default C: beside this binary.
+    setenv("KORVENA_DRIVE_C", directory.c_str(), 1);
     headless::UseRealClock();
     CatchEndingSignals();
     return RunHeadless(Figures);

@@ -51,23 +51,30 @@ void NoteShownFrame(uint64_t version) {
     std::fflush(frameLog.Out);
 }
 
-// KORVENA_SCALE, or the largest whole scale at which the picture fits the desktop.
+// KORVENA_SCALE, or the largest whole scale at which the picture fits the desktop; a setting
+// larger than that is lowered to it.
 int ChooseScale() {
+    int width = 0, height = 0;
+    const bool desktopKnown = backend::UsableDisplaySize(width, height);
+    const int fits =
+        desktopKnown ? std::max(1, std::min(width / ScreenWidth, height / ScreenHeight)) : 1;
     const char *setting = std::getenv("KORVENA_SCALE");
     if (setting && *setting) {
         char *end = nullptr;
         long scale = std::strtol(setting, &end, 10);
-        if (end != setting && *end == '\0' && scale >= 1 && scale <= 16)
-            return int(scale);
+        if (end != setting && *end == '\0' && scale >= 1 && scale <= 16) {
+            if (!desktopKnown || scale <= fits)
+                return int(scale);
+            std::fprintf(stderr, "korvena: scale %ld does not fit the desktop (%d x %d); using %d\n",
+                         scale, width, height, fits);
+            return fits;
+        }
         std::fprintf(stderr,
                      "korvena: KORVENA_SCALE=%s is not a whole number from 1 to 16; "
                      "using the largest scale that fits\n",
                      setting);
     }
-    int width = 0, height = 0;
-    if (!backend::UsableDisplaySize(width, height))
-        return 1;
-    return std::max(1, std::min(width / ScreenWidth, height / ScreenHeight));
+    return fits;
 }
 
 // The picture the window shows, as a PNG.
@@ -137,7 +144,7 @@ int RunWindowed(ProgramBody body) {
     if (!backend::OpenDisplay(why)) {
         std::fprintf(stderr,
                      "korvena: cannot open a window: %s\n"
-                     "korvena: without a display, run it as KORVENA_VIDEO=headless korvena\n",
+                     "korvena: without a display, run it as korvena --headless\n",
                      why.c_str());
         return 1;
     }

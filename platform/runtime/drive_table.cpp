@@ -6,24 +6,9 @@
 
 #include "platform/runtime/drive_detection.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/printable.h"
 
 namespace {
-
-// Control characters and backslashes as \ooo, so that a mount point cannot break the table.
-std::string Printable(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '\\') {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\%03o", byte);
-            out += code;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 // Columns on a terminal: each UTF-8 character counts once.
 std::size_t Width(const std::string& text) {
@@ -64,9 +49,9 @@ Row RowOf(char letter) {
         medium = drives::DeviceOfDirectory(directory, drives::CurrentDriveSources());
     const bool onDevice = !medium.Device.empty();
     return {std::string(1, static_cast<char>(letter - 'a' + 'A')) + ":",
-            directory.empty() ? "none" : Printable(directory),
+            directory.empty() ? "none" : Printable(directory, Backslash::Escaped),
             onDevice ? medium.Device : "-",
-            medium.Model.empty() ? "-" : Printable(medium.Model),
+            medium.Model.empty() ? "-" : Printable(medium.Model, Backslash::Escaped),
             onDevice ? drives::KindName(medium.Kind) : "-",
             chosenBy};
 }
@@ -94,7 +79,7 @@ int PrintDriveTable(std::FILE* out) {
         text += line + "\n";
     }
     if (!drives::ScanProblem().empty())
-        text += "Nothing is found: " + Printable(drives::ScanProblem()) + ".\n";
+        text += "Nothing is found: " + Printable(drives::ScanProblem(), Backslash::Escaped) + ".\n";
     else if (drives::FoundDrives().empty())
         text += "No floppy, CD, DVD, stick or card is mounted.\n";
     text += "A letter not listed is \"drive not ready\"; KORVENA_DRIVE_A ... KORVENA_DRIVE_Z set "

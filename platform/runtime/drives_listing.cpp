@@ -81,7 +81,7 @@ void AliasBasis(std::string_view hostName, std::string& base, std::string& exten
 }
 
 std::string AliasName(const std::string& base, const std::string& extension, uint32_t n) {
-    const std::string tail = "~" + std::to_string(n);
+    const std::string tail = std::string(1, '~').append(std::to_string(n));
     const std::size_t keep = tail.size() >= 8 ? 0 : std::min(base.size(), 8 - tail.size());
     std::string alias = base.substr(0, keep) + tail;
     if (!extension.empty())

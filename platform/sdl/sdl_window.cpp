@@ -204,6 +204,27 @@ bool RealDisplay() {
     return true;
 }
 
+// Without a Wayland compositor to reach, SDL's Wayland driver still tries and libwayland prints
+// "XDG_RUNTIME_DIR is invalid" before our own line; it is left out of the drivers then.
+void SkipUnreachableWayland() {
+    if (std::getenv("SDL_VIDEODRIVER") || std::getenv("WAYLAND_SOCKET"))
+        return;
+    const char *display = std::getenv("WAYLAND_DISPLAY");
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if ((display && display[0] == '/') || (runtime && runtime[0] == '/'))
+        return;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string_view driver = SDL_GetVideoDriver(i);
+        if (driver == "wayland")
+            continue;
+        if (!drivers.empty())
+            drivers += ',';
+        drivers += driver;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 } // namespace
 
 namespace backend {
@@ -211,6 +232,7 @@ namespace backend {
 bool OpenDisplay(std::string &why) {
     // Ctrl+C in the terminal ends the program as usual instead of becoming a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SkipUnreachableWayland();
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !RealDisplay()) {
         why = SDL_GetError()[0] ? SDL_GetError() : "no display";
         SDL_Quit();

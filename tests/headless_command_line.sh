@@ -1,0 +1,134 @@
+#!/bin/bash
+# The real binaries' command lines, without a display: --help and --version answer on standard
+# output with 0; a wrong option or value is one line naming it and "Try 'korvena --help'." on
+# standard error with 2, and no window is tried; --drive and --headless stand for their settings
+# and win over them; --drives prints the table; without a display only Korvena's own lines are
+# said. korvena-figures: the same answers, and no drive_c made beside it.
+# Arguments: the korvena binary and its build directory (for korvena-figures and the models).
+set -euo pipefail
+
+korvena=$(realpath "$1")
+build=$(realpath "$2")
+figures=$build/korvena-figures
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/korvena-command-line.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+# No display and no settings from the caller: a window that is tried anyway fails with 1.
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER KORVENA_VIDEO KORVENA_SCALE KORVENA_DRIVE_C
+for letter in {A..Z}; do unset "KORVENA_DRIVE_$letter"; done
+
+fail() {
+    echo "FAIL: $*" >&2
+    for file in "$tmp/out" "$tmp/err"; do
+        [ -s "$file" ] && { echo "--- $(basename "$file")" >&2; cat -A "$file" >&2; }
+    done
+    exit 1
+}
+check() { [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"; }
+
+# Runs a command with a time limit and stdin at its end: its output in $tmp/out and $tmp/err, its
+# exit code in $code.
+run() {
+    code=0
+    timeout 30 "$@" >"$tmp/out" 2>"$tmp/err" </dev/null || code=$?
+}
+
+# --- Answers on standard output ---
+for program in "$korvena" "$figures"; do
+    name=$(basename "$program")
+    for option in -h --help; do
+        run "$program" "$option"
+        check "$name $option: exit code" 0 "$code"
+        check "$name $option: first line" "Usage: $name [OPTION]..." "$(head -n 1 "$tmp/out" | cut -d' ' -f1-3)"
+        check "$name $option: standard error" "" "$(cat "$tmp/err")"
+        [ "$(awk 'length > 79' "$tmp/out")" = "" ] || fail "$name $option: a line wider than 79"
+    done
+    for option in -V --version; do
+        run "$program" "$option"
+        check "$name $option: exit code" 0 "$code"
+        grep -qE "^$name [0-9]+\.[0-9]+\.[0-9]+$" "$tmp/out" || fail "$name $option: no version"
+    done
+    # An answer that cannot be written is no success.
+    code=0
+    "$program" --help >/dev/full 2>"$tmp/err" || code=$?
+    check "$name --help into a full device: exit code" 1 "$code"
+done
+
+# --- A wrong option or value: one line naming it, the pointer to --help, 2 ---
+# Each case: the arguments (separated by "|"), then what the first line must hold.
+wrong_korvena=(
+    "--bogus|unrecognized option '--bogus'"
+    "-x|invalid option -- 'x'"
+    "--scale|option '--scale' requires an argument"
+    "--scale|0|invalid scale '0'"
+    "--scale=17|invalid scale '17'"
+    "--drive|C|invalid drive 'C'"
+    "--help=1|option '--help' doesn't allow an argument"
+    "extra|unexpected argument 'extra'"
+    "--headless|--bogus|unrecognized option '--bogus'"
+)
+wrong_figures=(
+    "--bogus|unrecognized option '--bogus'"
+    "-x|invalid option -- 'x'"
+    "missing DIR"
+    "$tmp/none|'$tmp/none' is not a directory"
+    "$tmp|65536|invalid BLOCKS '65536'"
+    "$tmp|--|-1|invalid BLOCKS '-1'"
+    "$tmp|1|2|unexpected argument '2'"
+)
+check_wrong() {
+    local program=$1 case=$2 name
+    name=$(basename "$program")
+    IFS='|' read -r -a parts <<<"$case"
+    local said=${parts[-1]}
+    unset 'parts[-1]'
+    run "$program" "${parts[@]}"
+    check "$name ${parts[*]}: exit code" 2 "$code"
+    check "$name ${parts[*]}: lines on stderr" 2 "$(wc -l <"$tmp/err")"
+    check "$name ${parts[*]}: first line" "$name: $said" "$(head -n 1 "$tmp/err" | cut -c1-$((${#name} + 2 + ${#said})))"
+    check "$name ${parts[*]}: second line" "Try '$name --help'." "$(sed -n 2p "$tmp/err")"
+    check "$name ${parts[*]}: standard output" "" "$(cat "$tmp/out")"
+}
+for case in "${wrong_korvena[@]}"; do check_wrong "$korvena" "$case"; done
+for case in "${wrong_figures[@]}"; do check_wrong "$figures" "$case"; done
+
+# --- The options stand for their settings and win over them ---
+models=$build/drive_c/tp/3dobjs
+[ -f "$models/quenlax.3d" ] || fail "no models in $models"
+drive=$tmp/drive
+mkdir -p "$drive/tp"
+cp -r "$models" "$drive/tp/"
+empty=$tmp/empty
+mkdir "$empty"
+
+# Headless to the end of standard input, C: from --drive over a C: without the models.
+run env KORVENA_DRIVE_C="$empty" "$korvena" --headless --drive "C=$drive"
+check "--headless --drive C=: exit code" 0 "$code"
+# And the setting alone, to show that it was the option that won.
+run env KORVENA_VIDEO=headless KORVENA_DRIVE_C="$empty" "$korvena"
+check "KORVENA_DRIVE_C without the models: exit code" 3 "$code"
+
+# --drives: each drive letter with its directory, the options applied first.
+run "$korvena" --drives --drive "C=$drive" --drive "e=$tmp"
+check "--drives: exit code" 0 "$code"
+grep -qE "^C:[[:space:]]+$drive[[:space:]].*set by KORVENA_DRIVE_C\$" "$tmp/out" ||
+    fail "--drives does not show C: as $drive"
+grep -qE "^E:[[:space:]]+$tmp[[:space:]].*set by KORVENA_DRIVE_E\$" "$tmp/out" ||
+    fail "--drives does not show E: as $tmp"
+
+# --- Without a display: Korvena's own lines only, exit 1 ---
+run env -u XDG_RUNTIME_DIR KORVENA_DRIVE_C="$drive" "$korvena"
+check "no display: exit code" 1 "$code"
+check "no display: first line" "korvena: cannot open a window" "$(head -n 1 "$tmp/err" | cut -c1-29)"
+grep -v '^korvena: ' "$tmp/err" && fail "no display: lines that are not Korvena's"
+grep -q -- "--headless" "$tmp/err" || fail "no display: --headless is not suggested"
+
+# --- korvena-figures makes no drive beside itself; DIR gets the test file ---
+mkdir "$tmp/bin" "$tmp/disk"
+cp "$figures" "$tmp/bin/"
+run "$tmp/bin/korvena-figures" "$tmp/disk" 1
+check "korvena-figures DIR 1: exit code" 0 "$code"
+check "korvena-figures: figure lines" 4 "$(grep -c 'bytes/sec' "$tmp/out")"
+[ ! -e "$tmp/bin/drive_c" ] || fail "korvena-figures made a drive_c beside itself"
+[ -f "$tmp/disk/testfile.tmp" ] || fail "korvena-figures wrote no test file in DIR"
+
+echo "headless_command_line: all checks passed"

@@ -1,0 +1,173 @@
+// The command line: each option with its value, what it sets or the error it gives.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/command_line.h"
+
+namespace {
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+struct Case {
+    std::vector<std::string_view> Arguments;
+    CommandAction Action;
+    Settings Sets;     // for Run and Drives
+    std::string Error; // for Error
+};
+
+const Case Cases[] = {
+    {{}, CommandAction::Run, {}, ""},
+    {{"--"}, CommandAction::Run, {}, ""},
+    {{"--headless"}, CommandAction::Run, {{"KORVENA_VIDEO", "headless"}}, ""},
+    {{"--scale", "3"}, CommandAction::Run, {{"KORVENA_SCALE", "3"}}, ""},
+    {{"--scale=16"}, CommandAction::Run, {{"KORVENA_SCALE", "16"}}, ""},
+    {{"--scale", "08"}, CommandAction::Run, {{"KORVENA_SCALE", "8"}}, ""},
+    {{"--scale", "1", "--scale", "2"}, CommandAction::Run, {{"KORVENA_SCALE", "2"}}, ""},
+    {{"--drive", "c=/mnt/x"}, CommandAction::Run, {{"KORVENA_DRIVE_C", "/mnt/x"}}, ""},
+    {{"--drive=D="}, CommandAction::Run, {{"KORVENA_DRIVE_D", ""}}, ""},
+    {{"--drive", "E=a=b c"}, CommandAction::Run, {{"KORVENA_DRIVE_E", "a=b c"}}, ""},
+    {{"--drive", "C=/a", "--drive", "d=/b", "--drive", "c=/c"},
+     CommandAction::Run,
+     {{"KORVENA_DRIVE_C", "/c"}, {"KORVENA_DRIVE_D", "/b"}},
+     ""},
+    {{"--headless", "--scale", "2", "--drive", "a=/f"},
+     CommandAction::Run,
+     {{"KORVENA_VIDEO", "headless"}, {"KORVENA_SCALE", "2"}, {"KORVENA_DRIVE_A", "/f"}},
+     ""},
+    // A value option takes the next argument whatever it looks like.
+    {{"--drive", "--help"},
+     CommandAction::Error,
+     {},
+     "korvena: invalid drive '--help': a letter, '=' and a directory, as C=/mnt/disk"},
+
+    {{"--help"}, CommandAction::Help, {}, ""},
+    {{"-h"}, CommandAction::Help, {}, ""},
+    {{"--version"}, CommandAction::Version, {}, ""},
+    {{"-V"}, CommandAction::Version, {}, ""},
+    {{"-Vh"}, CommandAction::Version, {}, ""},
+    {{"--help", "--bogus"}, CommandAction::Help, {}, ""},
+    {{"--drives"}, CommandAction::Drives, {}, ""},
+    {{"--drives", "--drive", "E=/tmp"}, CommandAction::Drives, {{"KORVENA_DRIVE_E", "/tmp"}}, ""},
+    {{"--drives", "--version"}, CommandAction::Version, {}, ""},
+
+    {{"--bogus", "--help"}, CommandAction::Error, {}, "korvena: unrecognized option '--bogus'"},
+    {{"--bogus=1"}, CommandAction::Error, {}, "korvena: unrecognized option '--bogus=1'"},
+    {{"-x"}, CommandAction::Error, {}, "korvena: invalid option -- 'x'"},
+    {{"-xh"}, CommandAction::Error, {}, "korvena: invalid option -- 'x'"},
+    {{"--help=yes"},
+     CommandAction::Error,
+     {},
+     "korvena: option '--help' doesn't allow an argument"},
+    {{"--scale"}, CommandAction::Error, {}, "korvena: option '--scale' requires an argument"},
+    {{"--headless", "--drive"},
+     CommandAction::Error,
+     {},
+     "korvena: option '--drive' requires an argument"},
+    {{"--scale", "0"},
+     CommandAction::Error,
+     {},
+     "korvena: invalid scale '0': a whole number from 1 to 16"},
+    {{"--scale", "17"},
+     CommandAction::Error,
+     {},
+     "korvena: invalid scale '17': a whole number from 1 to 16"},
+    {{"--scale=-1"},
+     CommandAction::Error,
+     {},
+     "korvena: invalid scale '-1': a whole number from 1 to 16"},
+    {{"--scale", " 2"},
+     CommandAction::Error,
+     {},
+     "korvena: invalid scale ' 2': a whole number from 1 to 16"},
+    {{"--scale", "2x"},
+     CommandAction::Error,
+     {},
+     "korvena: invalid scale '2x': a whole number from 1 to 16"},
+    {{"--scale="},
+     CommandAction::Error,
+     {},
+     "korvena: invalid scale '': a whole number from 1 to 16"},
+    {{"--scale", "99999999999999999999"},
+     CommandAction::Error,
+     {},
+     "korvena: invalid scale '99999999999999999999': a whole number from 1 to 16"},
+    {{"--drive", "C"},
+     CommandAction::Error,
+     {},
+     "korvena: invalid drive 'C': a letter, '=' and a directory, as C=/mnt/disk"},
+    {{"--drive", "CC=/x"},
+     CommandAction::Error,
+     {},
+     "korvena: invalid drive 'CC=/x': a letter, '=' and a directory, as C=/mnt/disk"},
+    {{"--drive", "1=/x"},
+     CommandAction::Error,
+     {},
+     "korvena: invalid drive '1=/x': a letter, '=' and a directory, as C=/mnt/disk"},
+    {{"--drive", "=/x"},
+     CommandAction::Error,
+     {},
+     "korvena: invalid drive '=/x': a letter, '=' and a directory, as C=/mnt/disk"},
+    {{"--drives", "--scale", "0"},
+     CommandAction::Error,
+     {},
+     "korvena: invalid scale '0': a whole number from 1 to 16"},
+    {{"file"}, CommandAction::Error, {}, "korvena: unexpected argument 'file'"},
+    {{"-"}, CommandAction::Error, {}, "korvena: unexpected argument '-'"},
+    {{"--", "--help"}, CommandAction::Error, {}, "korvena: unexpected argument '--help'"},
+};
+
+std::string Joined(const std::vector<std::string_view> &arguments) {
+    std::string text;
+    for (std::string_view argument : arguments)
+        text.append(text.empty() ? "" : " ").append(argument);
+    return "[" + text + "]";
+}
+
+TEST(CommandLine, EachOptionSetsItsSettingOrNamesTheFault) {
+    for (const Case &c : Cases) {
+        SCOPED_TRACE(Joined(c.Arguments));
+        const CommandLine line = ParseCommandLine(c.Arguments);
+        EXPECT_EQ(int(line.Action), int(c.Action));
+        if (c.Action == CommandAction::Error) {
+            EXPECT_EQ(line.Error, c.Error);
+        } else {
+            EXPECT_EQ(line.Settings, c.Sets);
+            EXPECT_EQ(line.Error, "");
+        }
+    }
+}
+
+// The option wins over the user's own setting; an empty drive is a setting that is set but empty,
+// which is what leaves a letter without a drive.
+TEST(CommandLine, SettingsReplaceTheEnvironment) {
+    setenv("KORVENA_SCALE", "5", 1);
+    setenv("KORVENA_DRIVE_D", "/media/cdrom", 1);
+    unsetenv("KORVENA_VIDEO");
+    ApplySettings(ParseCommandLine({"--scale", "2", "--drive", "D=", "--headless"}));
+    EXPECT_STREQ(std::getenv("KORVENA_SCALE"), "2");
+    ASSERT_NE(std::getenv("KORVENA_DRIVE_D"), nullptr);
+    EXPECT_STREQ(std::getenv("KORVENA_DRIVE_D"), "");
+    EXPECT_STREQ(std::getenv("KORVENA_VIDEO"), "headless");
+    unsetenv("KORVENA_SCALE");
+    unsetenv("KORVENA_DRIVE_D");
+    unsetenv("KORVENA_VIDEO");
+}
+
+// The help names every option and every setting the program reads, and the exit codes.
+TEST(CommandLine, HelpNamesEveryOptionAndSetting) {
+    const std::string help = HelpText();
+    for (const char *word :
+         {"--help", "--version", "--drives", "--headless", "--scale N", "--drive X=DIR",
+          "KORVENA_DRIVE_A", "KORVENA_DRIVE_Z", "KORVENA_SCALE", "KORVENA_VIDEO=headless",
+          "KORVENA_SNAPSHOT", "SIGUSR1", "KORVENA_CLOCK=fine", "KORVENA_STOPWATCH=dos",
+          "KORVENA_FRAME_LOG", "testfile.tmp", "Exit status", "man korvena"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    EXPECT_EQ(help.rfind("Usage: korvena [OPTION]...\n", 0), 0u);
+    EXPECT_EQ(VersionText().rfind("korvena ", 0), 0u);
+}
+
+} // namespace
