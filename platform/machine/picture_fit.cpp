@@ -5,6 +5,49 @@
 
 #include "platform/machine/backend.h"
 
+namespace {
+
+// A rectangle of the picture and where its output goes.
+struct Span {
+    const uint8_t *Pixels;
+    const uint32_t *Colours;
+    uint32_t *Origin; // the output pixel of the picture's top left corner
+    std::size_t Pitch;
+    int Left, Right, Top, Bottom; // in picture pixels
+};
+
+// Each picture pixel as a square of scale x scale output pixels; a compile-time scale for the
+// usual ones lets the compiler unroll the square.
+template <int Fixed = 0> void DrawWhole(const Span &span, int scale = Fixed) {
+    if constexpr (Fixed > 0)
+        scale = Fixed;
+    for (int y = span.Top; y < span.Bottom; ++y) {
+        const uint8_t *source = span.Pixels + std::size_t(y) * ScreenWidth;
+        uint32_t *row = span.Origin + std::size_t(y) * scale * span.Pitch;
+        for (int x = span.Left; x < span.Right; ++x) {
+            const uint32_t colour = span.Colours[source[x] & 0x0F];
+            uint32_t *square = row + std::size_t(x) * scale;
+            for (int line = 0; line < scale; ++line, square += span.Pitch)
+                for (int column = 0; column < scale; ++column)
+                    square[column] = colour;
+        }
+    }
+}
+
+// Smaller than the picture: each output pixel shows the picture pixel it falls on.
+void DrawShrunk(const Span &span, const machine::PixelRect &picture, int outLeft, int outRight,
+                int outTop, int outBottom) {
+    for (int row = outTop; row < outBottom; ++row) {
+        const uint8_t *source =
+            span.Pixels + std::size_t(row * ScreenHeight / picture.Height) * ScreenWidth;
+        uint32_t *target = span.Origin + std::size_t(row) * span.Pitch;
+        for (int column = outLeft; column < outRight; ++column)
+            target[column] = span.Colours[source[column * ScreenWidth / picture.Width] & 0x0F];
+    }
+}
+
+} // namespace
+
 namespace machine {
 
 PictureFit FitPicture(int outputWidth, int outputHeight) {
@@ -53,34 +96,28 @@ PixelRect ScalePicture(const uint8_t *pixels, const PixelRect &changed, const Pi
     auto firstRow = [&](int y) { return (y * picture.Height + ScreenHeight - 1) / ScreenHeight; };
     const int outLeft = firstColumn(left), outRight = firstColumn(right);
     const int outTop = firstRow(top), outBottom = firstRow(bottom);
+    uint32_t *const origin = output + std::size_t(picture.Y) * pitch + picture.X;
     const int scale = picture.Width / ScreenWidth; // 0 when the picture is shrunk
-    const bool whole = scale * ScreenWidth == picture.Width;
-    const std::size_t spanBytes = std::size_t(outRight - outLeft) * sizeof(uint32_t);
-
-    int sourceRowDrawn = -1;
-    uint32_t *rowDrawn = nullptr;
-    for (int row = outTop; row < outBottom; ++row) {
-        uint32_t *target = output + std::size_t(picture.Y + row) * pitch + picture.X + outLeft;
-        const int sourceRow = row * ScreenHeight / picture.Height;
-        if (sourceRow == sourceRowDrawn) {
-            std::memcpy(target, rowDrawn, spanBytes); // the same picture row, once more
-            continue;
-        }
-        const uint8_t *source = pixels + std::size_t(sourceRow) * ScreenWidth;
-        if (whole) {
-            uint32_t *out = target;
-            for (int x = left; x < right; ++x) {
-                const uint32_t colour = colours[source[x] & 0x0F];
-                for (int copy = 0; copy < scale; ++copy)
-                    *out++ = colour;
-            }
-        } else {
-            for (int column = outLeft; column < outRight; ++column)
-                target[column - outLeft] =
-                    colours[source[column * ScreenWidth / picture.Width] & 0x0F];
-        }
-        sourceRowDrawn = sourceRow;
-        rowDrawn = target;
+    const Span span{pixels, colours, origin, pitch, left, right, top, bottom};
+    switch (scale * ScreenWidth == picture.Width ? scale : 0) {
+    case 1:
+        DrawWhole<1>(span);
+        break;
+    case 2:
+        DrawWhole<2>(span);
+        break;
+    case 3:
+        DrawWhole<3>(span);
+        break;
+    case 4:
+        DrawWhole<4>(span);
+        break;
+    case 0:
+        DrawShrunk(span, picture, outLeft, outRight, outTop, outBottom);
+        break;
+    default:
+        DrawWhole(span, scale);
+        break;
     }
     return {picture.X + outLeft, picture.Y + outTop, outRight - outLeft, outBottom - outTop};
 }

@@ -3,16 +3,19 @@
 // drawing it. The program runs on the headless machine (stepped clock) with presenting on; at
 // each of its polls this thread plays the window and shows what is new. CPU time of this thread
 // for each picture, for the main loop's moving pointer, the whole intro and a picture that
-// changes all over. Goal: 0.5 ms a picture at scale 2.
+// changes all over: the mean of each part, the total with the copy, and the median total (the
+// machine's other load shows less in it). Goal: 0.5 ms a picture at scale 2.
 //
 //     xvfb-run -s "-screen 0 1280x1024x24" build/bench/bench_present [SCALE]
 // (tests/bench/bench_present.sh runs it, then the real program.)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine3d/engine.h"
 #include "engine3d/frame_timer.h"
@@ -40,6 +43,13 @@ struct Costs {
     const char *Name;
     double Take = 0, Show = 0;
     int Pictures = 0;
+    std::vector<double> Each; // look and draw of each picture
+    double Median() {
+        if (Each.empty())
+            return 0;
+        std::nth_element(Each.begin(), Each.begin() + Each.size() / 2, Each.end());
+        return Each[Each.size() / 2];
+    }
 };
 
 std::unique_ptr<machine::WindowFrame> windowFrame = std::make_unique<machine::WindowFrame>();
@@ -57,8 +67,10 @@ void LookAsTheWindow() {
     frame.Pixels = windowFrame->Pixels;
     frame.Changed = windowFrame->Changed;
     backend::ShowFrame(frame);
+    const double shown = ThreadMilliseconds();
     current->Take += taken - start;
-    current->Show += ThreadMilliseconds() - taken;
+    current->Show += shown - taken;
+    current->Each.push_back(shown - start);
     ++current->Pictures;
 }
 
@@ -154,20 +166,22 @@ int main(int argc, char **argv) {
             .string();
 
     const double capture = CaptureMilliseconds();
-    Costs costs[] = {{"pointer"}, {"intro"}, {"all over"}};
+    Costs costs[] = {{"pointer", 0, 0, 0, {}}, {"intro", 0, 0, 0, {}}, {"all over", 0, 0, 0, {}}};
     void (*const bodies[])() = {MovePointer, Intro, ChangeAll};
     std::printf("scale %d, ms of CPU a picture: the program's copy at its wait %.3f, then\n", scale,
                 capture);
-    std::printf("%-10s %8s %8s %8s %8s\n", "pictures", "shown", "look", "draw", "total");
+    std::printf("%-10s %8s %8s %8s %8s %8s\n", "pictures", "shown", "look", "draw", "total",
+                "median");
     for (int run = 0; run < 3; ++run) {
         current = &costs[run];
         StartMachine(drive);
         if (RunHeadless(bodies[run]) != 0)
             return 1;
-        const Costs &c = costs[run];
+        Costs &c = costs[run];
         const double pictures = c.Pictures > 0 ? c.Pictures : 1;
-        std::printf("%-10s %8d %8.3f %8.3f %8.3f\n", c.Name, c.Pictures, c.Take / pictures,
-                    c.Show / pictures, capture + (c.Take + c.Show) / pictures);
+        std::printf("%-10s %8d %8.3f %8.3f %8.3f %8.3f\n", c.Name, c.Pictures, c.Take / pictures,
+                    c.Show / pictures, capture + (c.Take + c.Show) / pictures,
+                    capture + c.Median());
     }
     headless::SetPollHook(nullptr);
     std::printf("resident: %ld MB (this program, the engine and the window)\n",

@@ -1,7 +1,10 @@
 #!/bin/bash
-# What showing frames costs: the real window under Xvfb through the intro, at rest and with a
-# moving pointer, read from /proc (CPU time of the process, of its window thread and of the X
-# server; resident memory; threads) and from the window's frame log (pictures shown).
+# What showing frames costs, under Xvfb. First bench_present (beside the binary, in bench/): the
+# CPU of each picture shown, part by part, through the real window back end. Then the program
+# itself through the intro, at rest and with a moving pointer, read from /proc (CPU time of the
+# process, of the threads serving its window and of the X server; resident memory; threads) and
+# from the window's frame log (pictures shown). Goals at scale 2: 0.5 ms a picture, 40 MB at
+# rest, 3 % of a core for the intro and for the moving pointer.
 #
 #     bash tests/bench/bench_present.sh build/korvena [SCALE]     (SCALE: default 2)
 #
@@ -70,6 +73,12 @@ move_pointer() {
     xdotool "${commands[@]}"
 }
 
+parts=$(dirname "$korvena")/bench/bench_present
+if [ -x "$parts" ]; then
+    "$parts" "$scale"
+    echo
+fi
+
 KORVENA_DRIVE_C=$drive KORVENA_SCALE=$scale KORVENA_FRAME_LOG=$frames e2e_start "$korvena"
 pid=$E2E_PID
 window=$(e2e_wait_window '^Korvena$' 30)
@@ -91,6 +100,7 @@ sleep 0.5
 
 measure pointer "$pointer_seconds" move_pointer
 echo "at rest: resident $((rss / 1024)) MB, $threads threads, $libraries shared libraries"
-echo "(% of one core; window: every thread but the program's; ms/shown: their CPU for each picture shown)"
+echo "(% of one core; window: every thread but the program's; ms/shown: their CPU for each picture"
+echo " shown, the window's events included)"
 e2e_close_window "$window"
 e2e_wait_exit "$pid" 20
