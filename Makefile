@@ -11,7 +11,7 @@ CMAKE_OPTIONS ?=
 SETUP_DONE = $(BUILD_DIR)/.setup-done
 SANITIZE_SETUP_DONE = build-sanitize/.setup-done
 
-.PHONY: all setup build run test sanitize fuzz install package clean
+.PHONY: all setup build run test sanitize fuzz install package format format-check clean
 
 all: build
 
@@ -44,6 +44,13 @@ sanitize: $(SANITIZE_SETUP_DONE)
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 900 -E '^e2e_'
+
+# The tree as .clang-format has it; format-check fails on any drift (CI runs it).
+FORMATTED = $(shell git ls-files '*.cpp' '*.h')
+format:
+	clang-format -i $(FORMATTED)
+format-check: $(SETUP_DONE)
+	@clang-format --dry-run -Werror $(FORMATTED) && echo "The tree is formatted as .clang-format says."
 
 # Each libFuzzer target for 60 s from its committed seed corpus.
 fuzz: setup

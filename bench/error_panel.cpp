@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/runtime/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/runtime/dos.h"
 
 std::string FittedPath(const std::string &path, int width) {
     if (TextWidth(path) <= width)

@@ -4,8 +4,8 @@
 #include "bench/devices.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
-#include "platform/runtime/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/runtime/dos.h"
 #include "shell/app_state.h"
 
 HddPhaseTimes HddTimes;

@@ -5,8 +5,8 @@
 
 #include "bench/devices.h"
 #include "bench/dispatch.h"
-#include "platform/runtime/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/runtime/dos.h"
 #include "platform/runtime/short_string.h"
 #include "shell/app_state.h"
 

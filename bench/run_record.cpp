@@ -8,10 +8,9 @@
 #include <cstring>
 
 #include "bench/devices.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/drive_detection.h"
 #include "bench/dispatch.h"
 #include "platform/runtime/dos.h"
+#include "platform/runtime/drive_detection.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/printable.h"
 #include "shell/app_state.h"

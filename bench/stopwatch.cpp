@@ -1,8 +1,8 @@
 // The stopwatch: a start mark and readings against it, on the monotonic clock.
 #include "bench/stopwatch.h"
 
-#include "platform/runtime/dos.h"
 #include "platform/machine/host_clock.h"
+#include "platform/runtime/dos.h"
 
 StopwatchState Stopwatch;
 

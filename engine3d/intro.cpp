@@ -7,8 +7,8 @@
 #include "engine3d/model_store.h"
 #include "engine3d/projection.h"
 #include "engine3d/rotation.h"
-#include "platform/runtime/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/runtime/dos.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "engine3d/engine.h"
 #include "engine3d/model_store.h"
 #include "mouse/mouse.h"
+#include "platform/graphics/graphics.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/files.h"
-#include "platform/graphics/graphics.h"
 #include "platform/runtime/run_error.h"
 
 EngineState Engine{};

@@ -11,8 +11,8 @@
 #include "engine3d/model_store.h"
 #include "fuzz/fuzz_support.h"
 #include "mouse/mouse.h"
-#include "platform/runtime/files.h"
 #include "platform/headless/headless.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/run_error.h"
 
 namespace {

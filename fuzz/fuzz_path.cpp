@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/runtime/files.h"
 #include "platform/headless/headless.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/run_error.h"
 
 namespace {

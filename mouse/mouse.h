@@ -18,10 +18,10 @@ extern MouseState Mouse;
 
 // Start-up state of the interface: driver calls disabled.
 void MouseInit();
-void MouseCall(uint16_t& ax, uint16_t& bx, uint16_t& cx, uint16_t& dx);
+void MouseCall(uint16_t &ax, uint16_t &bx, uint16_t &cx, uint16_t &dx);
 uint16_t MouseReset();
-void MouseGetState(int16_t& buttons, int16_t& x, int16_t& y);
+void MouseGetState(int16_t &buttons, int16_t &x, int16_t &y);
 void MouseMoveTo(int16_t x, int16_t y);
-void MouseMotion(int16_t& horizontal, int16_t& vertical);
+void MouseMotion(int16_t &horizontal, int16_t &vertical);
 void MouseSetRatio(int16_t horizontal, int16_t vertical);
 uint8_t BiosVideoMode();

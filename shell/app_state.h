@@ -26,7 +26,7 @@ struct AppState {
     uint8_t ShownMenuItem;
     uint8_t MenuStatus[4];        // items 1 to 3
     ShortString<10> TestNames[4]; // items 1 to 3
-    int64_t SeqResults[4];         // slots 1 to 3, bytes per second; 0 = not tested
+    int64_t SeqResults[4];        // slots 1 to 3, bytes per second; 0 = not tested
     int64_t RandResult;
     ShortString<25> ResultsDevice; // the device whose tests wrote the slots; empty: none yet
     uint16_t HddBlocks;

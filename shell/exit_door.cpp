@@ -4,8 +4,8 @@
 #include <string>
 
 #include "mouse/mouse.h"
-#include "platform/runtime/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/runtime/dos.h"
 #include "platform/runtime/run_error.h"
 #include "shell/app_state.h"
 #include "shell/doors.h"

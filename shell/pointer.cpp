@@ -5,8 +5,8 @@
 
 #include "engine3d/frame_timer.h"
 #include "mouse/mouse.h"
-#include "platform/runtime/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/runtime/dos.h"
 #include "shell/app_state.h"
 #include "shell/doors.h"
 #include "shell/exit_door.h"

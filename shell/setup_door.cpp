@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/runtime/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/runtime/dos.h"
 #include "platform/runtime/real.h"
 #include "shell/app_state.h"
 #include "shell/doors.h"

@@ -20,11 +20,11 @@
 #include "bench/transfer.h"
 #include "bench_test_support.h"
 #include "drive_test_support.h"
+#include "platform/graphics/graphics.h"
+#include "platform/headless/headless.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/fault_plan.h"
 #include "platform/runtime/files.h"
-#include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
 #include "platform/runtime/run_error.h"
 #include "shell/app_state.h"
 
@@ -351,12 +351,11 @@ INSTANTIATE_TEST_SUITE_P(
                   'd',
                   "disc.img",
                   {Dropped(HeldOpen, 1), Dropped(HeldOpen, 1), Dropped(Neither, 1)}},
-        PhaseCase{
-            "CdRandom",
-            [] { CdRandomTest(); },
-            'd',
-            "disc.img",
-            {Neither, Dropped(HeldOpen, 1), Dropped(HeldClosed, 1)}}),
+        PhaseCase{"CdRandom",
+                  [] { CdRandomTest(); },
+                  'd',
+                  "disc.img",
+                  {Neither, Dropped(HeldOpen, 1), Dropped(HeldClosed, 1)}}),
     [](const ::testing::TestParamInfo<PhaseCase> &info) { return info.param.Name; });
 
 TEST(DrawRecord, DrawsOverTheWholeRangeAndRecordZeroForAnEmptyOne) {

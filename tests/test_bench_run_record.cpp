@@ -13,13 +13,11 @@
 #include <vector>
 
 #include "bench/run_record.h"
-#include "platform/runtime/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/machine/machine.h"
 #include "platform/runtime/drive_detection.h"
 #include "platform/runtime/files.h"
-#include "platform/graphics/graphics.h"
-#include "platform/machine/machine.h"
 #include "shell/app_state.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "engine3d/engine.h"
 #include "engine3d/model_store.h"
 #include "mouse/mouse.h"
-#include "platform/runtime/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/run_error.h"
 #include "run_error_test_support.h"
 

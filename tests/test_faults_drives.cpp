@@ -153,9 +153,10 @@ TEST_P(DiskFull, RemovesThePartialFileAndLeavesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tmpfs, DiskFull,
-    ::testing::Values(PartialCase{"HardDisk", "HDD", 'c', 300, "testfile.tmp", nullptr},
-                      // 20 000 bytes beside 131 073 of test file fit, the 16 384 of tesst.tmp after them do not.
-                      PartialCase{"FloppySecondFile", "FDD", 'a', 160, "tesst.tmp", "testfile.tmp"}),
+    ::testing::Values(
+        PartialCase{"HardDisk", "HDD", 'c', 300, "testfile.tmp", nullptr},
+        // 20 000 bytes beside 131 073 of test file fit, the 16 384 of tesst.tmp after them do not.
+        PartialCase{"FloppySecondFile", "FDD", 'a', 160, "tesst.tmp", "testfile.tmp"}),
     [](const ::testing::TestParamInfo<PartialCase> &info) { return info.param.Name; });
 
 // --- Drive directories that are symlinks ---
@@ -218,7 +219,7 @@ TEST_P(EndingSignal, RemovesOnlyAPartialTestFile) {
         const int log = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(log, STDERR_FILENO);
         dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO); // the run record
-        std::signal(c.Signal, SIG_DFL); // as in a terminal's foreground program
+        std::signal(c.Signal, SIG_DFL);                   // as in a terminal's foreground program
         CatchEndingSignals();
         if (c.DuringWrite) {
             std::thread([&] {
@@ -383,8 +384,8 @@ INSTANTIATE_TEST_SUITE_P(
         OddCase{"FloppyLinkOut", "ran", "FDD", 'a', "testfile.tmp", Entry::LinkOut, NoSlot},
         OddCase{"FloppySecondFileLinkOut", "seq", "FDD", 'a', "tesst.tmp", Entry::LinkOut,
                 FloppyWrite},
-        OddCase{"FloppySecondFileDangling", "seq", "FDD", 'a', "tesst.tmp",
-                Entry::DanglingLinkOut, FloppyWrite},
+        OddCase{"FloppySecondFileDangling", "seq", "FDD", 'a', "tesst.tmp", Entry::DanglingLinkOut,
+                FloppyWrite},
         OddCase{"FloppySecondFileHardLink", "seq", "FDD", 'a', "tesst.tmp", Entry::HardLinkOut,
                 FloppyWrite}),
     [](const ::testing::TestParamInfo<OddCase> &info) { return info.param.Name; });

@@ -34,14 +34,14 @@ protected:
     }
 
     // The fixture machine's own mounts, with lines of this test's after them.
-    void WriteTable(const std::string& lines) {
+    void WriteTable(const std::string &lines) {
         std::ifstream system(std::string(KORVENA_SOURCE_DIR) + "/tests/drives/system.mountinfo");
         std::ofstream(root / "mountinfo")
             << std::string(std::istreambuf_iterator<char>(system), {}) << lines;
     }
 
     // Opens the door of a drive, as the main loop does after a click on its icon.
-    static void OpenDoor(const char* device) {
+    static void OpenDoor(const char *device) {
         App.DoorMode = "main";
         RefreshDoor();
         App.DoorMode = device;
@@ -56,8 +56,7 @@ TEST_F(MountedMedia, FoundAgainWhenADoorOpensAndBeforeEachTest) {
     fs::create_directories(stick);
     // C: lies on a disk whose model needs escaping in the record.
     const std::string onC = "50 28 8:80 / " + (root / "c").string() + " rw - ext4 /dev/sdf rw\n";
-    const std::string onStick =
-        "51 28 8:33 / " + stick.string() + " rw - vfat /dev/sdc1 rw\n";
+    const std::string onStick = "51 28 8:33 / " + stick.string() + " rw - vfat /dev/sdc1 rw\n";
     WriteTable(onC);
     drives::UseDriveSources({(root / "mountinfo").string(), SysBlock});
     drives::FindDrivesAgain();
@@ -90,7 +89,7 @@ TEST_F(MountedMedia, FoundAgainWhenADoorOpensAndBeforeEachTest) {
 
 // A free loop device bound to image, cleared by the kernel once nothing uses it; -1 and a reason
 // when the machine has none.
-int AttachLoop(const std::string& image, std::string& device, std::string& reason) {
+int AttachLoop(const std::string &image, std::string &device, std::string &reason) {
     const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
     const int number = control < 0 ? -1 : ioctl(control, LOOP_CTL_GET_FREE);
     if (control >= 0)
@@ -154,7 +153,7 @@ TEST_F(MountedMedia, AnExt4ImageOnALoopDeviceUnderMntIsFoundAndMeasured) {
 
     OpenDoor("HDD");
     char letter = 0;
-    for (const drives::FoundDrive& drive : drives::FoundDrives())
+    for (const drives::FoundDrive &drive : drives::FoundDrives())
         if (drive.Directory == mountPoint) {
             letter = drive.Letter;
             EXPECT_EQ(drive.Medium.Device, loopDevice);

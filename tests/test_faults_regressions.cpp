@@ -17,8 +17,8 @@ struct FastCase {
     const char *Name;
     const char *Device;
     int Slot;
-    int64_t Figure;     // the bytes over the phase's clock steps of 0.01 s
-    const char *Label;  // the row's label in the run record
+    int64_t Figure;    // the bytes over the phase's clock steps of 0.01 s
+    const char *Label; // the row's label in the run record
 };
 class FastDevice : public FaultFixture, public ::testing::WithParamInterface<FastCase> {};
 
@@ -34,7 +34,8 @@ TEST_P(FastDevice, FigurePastThirtyTwoBitsIsKeptWhole) {
     EXPECT_GT(figure, INT32_MAX);
     // 0.01 s is no exact binary fraction: the 6-byte real's time may cut the last digit.
     EXPECT_NEAR(double(figure), double(GetParam().Figure), 1.0);
-    const std::string row = "| " + std::string(GetParam().Label) + "=" + std::to_string(figure) + " |";
+    const std::string row =
+        "| " + std::string(GetParam().Label) + "=" + std::to_string(figure) + " |";
     EXPECT_NE(record.RunRecord.find(row), std::string::npos) << record.RunRecord;
     // Ten digits and " bytes/sec" are exactly the 20 characters the row's text holds.
     const std::vector<uint8_t> screen(FramebufferPixels(),
@@ -44,12 +45,13 @@ TEST_P(FastDevice, FigurePastThirtyTwoBitsIsKeptWhole) {
                           std::to_string(figure) + " bytes/sec", Yellow, DefaultFont));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Figures, FastDevice,
-    ::testing::Values(FastCase{"HddWrite", "HDD", 3, 2621400000, "64K Write"},
-                      // 1000 blocks of 65 535 bytes in two steps.
-                      FastCase{"CdRead", "CD", 1, 3276750000, "Seq.Read"}),
-    [](const ::testing::TestParamInfo<FastCase> &info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Figures, FastDevice,
+                         ::testing::Values(FastCase{"HddWrite", "HDD", 3, 2621400000, "64K Write"},
+                                           // 1000 blocks of 65 535 bytes in two steps.
+                                           FastCase{"CdRead", "CD", 1, 3276750000, "Seq.Read"}),
+                         [](const ::testing::TestParamInfo<FastCase> &info) {
+                             return info.param.Name;
+                         });
 // --- What the results door and the run record show after a sequence of runs ---
 
 struct SlotStep {

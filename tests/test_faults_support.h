@@ -21,12 +21,12 @@
 #include "bench/error_panel.h"
 #include "bench_test_support.h"
 #include "drive_test_support.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/fault_plan.h"
-#include "platform/runtime/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/fault_plan.h"
+#include "platform/runtime/files.h"
 #include "shell/app_state.h"
 
 namespace faults_test {
@@ -126,8 +126,8 @@ inline bool ShowsText(const std::vector<uint8_t> &picture, int left, int top, in
 
 struct RunRecord {
     bool PanelSeen = false;
-    std::string Stdout;    // what the program wrote besides its run records
-    std::string RunRecord; // the run record's line, when the results door opened
+    std::string Stdout;         // what the program wrote besides its run records
+    std::string RunRecord;      // the run record's line, when the results door opened
     std::vector<uint8_t> Panel; // the screen while the panel waited for its key
     bool ResultsDoor = false;   // its blue title band after RunTest returned
     bool Returned = false;      // RunTest came back: the program goes on

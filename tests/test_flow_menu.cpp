@@ -6,9 +6,9 @@
 
 #include "drive_test_support.h"
 #include "mouse/mouse.h"
-#include "platform/runtime/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/runtime/files.h"
 #include "shell/app_state.h"
 #include "shell/doors.h"
 #include "shell/main_screen.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "mouse/mouse.h"
-#include "platform/runtime/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/runtime/files.h"
 #include "shell/app_state.h"
 #include "shell/main_screen.h"
 #include "shell/startup.h"

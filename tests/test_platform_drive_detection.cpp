@@ -36,16 +36,16 @@ protected:
     }
 
     // A mount table made of fixture parts, one after the other.
-    DriveSources Table(const std::vector<std::string>& parts, const std::string& name = "table") {
+    DriveSources Table(const std::vector<std::string> &parts, const std::string &name = "table") {
         std::string text;
-        for (const std::string& part : parts) {
+        for (const std::string &part : parts) {
             std::ifstream in(Fixtures + part + ".mountinfo", std::ios::binary);
             EXPECT_TRUE(in) << part;
             text += std::string(std::istreambuf_iterator<char>(in), {});
         }
         return Written(text, name);
     }
-    DriveSources Written(const std::string& text, const std::string& name = "table") {
+    DriveSources Written(const std::string &text, const std::string &name = "table") {
         const std::string path = root + "/" + name + ".mountinfo";
         std::ofstream(path, std::ios::binary) << text;
         return {path, SysBlock};
@@ -55,9 +55,9 @@ protected:
 };
 
 // "E: /media/me/STICK1 /dev/sdc1 removable SanDisk Cruzer Blade", one a drive.
-std::vector<std::string> Described(const Detection& detection) {
+std::vector<std::string> Described(const Detection &detection) {
     std::vector<std::string> lines;
-    for (const drives::FoundDrive& drive : detection.Drives) {
+    for (const drives::FoundDrive &drive : detection.Drives) {
         std::string line = std::string(1, static_cast<char>(drive.Letter - 'a' + 'A')) + ": " +
                            drive.Directory + " " + drive.Medium.Device + " " +
                            drives::KindName(drive.Medium.Kind);
@@ -68,9 +68,9 @@ std::vector<std::string> Described(const Detection& detection) {
     return lines;
 }
 
-FixedLetters Fixed(const std::vector<std::pair<char, std::string>>& letters) {
+FixedLetters Fixed(const std::vector<std::pair<char, std::string>> &letters) {
     FixedLetters fixed;
-    for (const auto& [letter, directory] : letters) {
+    for (const auto &[letter, directory] : letters) {
         fixed.Fixed[letter - 'a'] = true;
         fixed.Directories[letter - 'a'] = directory;
     }
@@ -78,7 +78,7 @@ FixedLetters Fixed(const std::vector<std::pair<char, std::string>>& letters) {
 }
 
 struct DetectCase {
-    const char* Name;
+    const char *Name;
     std::vector<std::string> Parts;
     std::vector<std::pair<char, std::string>> Settings;
     std::vector<std::string> Before; // the parts of the scan before this one, if any
@@ -154,7 +154,7 @@ TEST_F(Detect, LettersFromTheMountedMedia) {
          {},
          {"E: /media/me/ODD /dev/sdf disk Odd \"Reader\" \\ 1"}},
     };
-    for (const DetectCase& c : cases) {
+    for (const DetectCase &c : cases) {
         SCOPED_TRACE(c.Name);
         const FixedLetters fixed = Fixed(c.Settings);
         std::vector<drives::FoundDrive> previous;
@@ -172,7 +172,7 @@ TEST_F(Detect, LettersFromTheMountedMedia) {
 TEST_F(Detect, TablesThatCannotBeReadFindNothing) {
     const std::string missing = root + "/no-such-table";
     std::ofstream(root + "/empty");
-    for (const std::string& path : {missing, root, root + "/empty"}) {
+    for (const std::string &path : {missing, root, root + "/empty"}) {
         SCOPED_TRACE(path);
         const Detection detection = drives::DetectDrives({path, SysBlock}, {});
         EXPECT_FALSE(detection.TableRead);
@@ -197,12 +197,11 @@ TEST_F(Detect, OddMountPointsComeThroughAsTheirBytes) {
     const Detection detection = drives::DetectDrives(Written(text), {});
     ASSERT_TRUE(detection.TableRead) << detection.Problem;
     std::vector<std::string> directories;
-    for (const drives::FoundDrive& drive : detection.Drives)
+    for (const drives::FoundDrive &drive : detection.Drives)
         directories.push_back(std::string(1, drive.Letter) + " " + drive.Directory);
-    EXPECT_EQ(directories, (std::vector<std::string>{"e /media/me/My Stick\ttab",
-                                                     "f /media/me/two\nlines",
-                                                     "g /media/me/\xff\xfe\x80",
-                                                     "h /media/me/back\\slash"}));
+    EXPECT_EQ(directories,
+              (std::vector<std::string>{"e /media/me/My Stick\ttab", "f /media/me/two\nlines",
+                                        "g /media/me/\xff\xfe\x80", "h /media/me/back\\slash"}));
 }
 
 TEST_F(Detect, ThousandsOfMountsGiveOneLetterADevice) {
@@ -217,18 +216,18 @@ TEST_F(Detect, ThousandsOfMountsGiveOneLetterADevice) {
     text << id++ << " 28 8:33 / /media/me/STICK1 rw - vfat /dev/sdc1 rw\n";
     const Detection detection = drives::DetectDrives(Written(text.str()), {});
     ASSERT_TRUE(detection.TableRead) << detection.Problem;
-    EXPECT_EQ(Described(detection),
-              (std::vector<std::string>{
-                  "E: /media/me/STICK1 /dev/sdc1 removable SanDisk Cruzer Blade",
-                  "F: /media/me/b0 /dev/sde1 disk WD Elements 25A2"}));
+    EXPECT_EQ(
+        Described(detection),
+        (std::vector<std::string>{"E: /media/me/STICK1 /dev/sdc1 removable SanDisk Cruzer Blade",
+                                  "F: /media/me/b0 /dev/sde1 disk WD Elements 25A2"}));
 }
 
 TEST_F(Detect, TheDeviceUnderADirectory) {
     struct Case {
-        const char* Directory;
+        const char *Directory;
         std::vector<std::string> Parts;
-        const char* Device; // empty: on no block device
-        const char* Model;
+        const char *Device; // empty: on no block device
+        const char *Model;
         drives::DriveKind Kind;
     };
     using drives::DriveKind;
@@ -245,7 +244,7 @@ TEST_F(Detect, TheDeviceUnderADirectory) {
         // The kernel names a root mounted without an initramfs /dev/root: its number tells.
         {"/srv/korvena", {"root-by-link"}, "/dev/sda2", "ATA Samsung SSD 870", DriveKind::Disk},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.Directory);
         const drives::BlockDevice device = drives::DeviceOfDirectory(c.Directory, Table(c.Parts));
         EXPECT_EQ(device.Device, c.Device);
@@ -254,8 +253,7 @@ TEST_F(Detect, TheDeviceUnderADirectory) {
             EXPECT_EQ(device.Kind, c.Kind);
         }
     }
-    EXPECT_EQ(drives::DeviceOfDirectory("/media/me/STICK1", {root + "/none", SysBlock}).Device,
-              "");
+    EXPECT_EQ(drives::DeviceOfDirectory("/media/me/STICK1", {root + "/none", SysBlock}).Device, "");
 }
 
 // The drive layer: found letters beside the settings, kept when the table cannot be read, and a

@@ -24,7 +24,7 @@ protected:
         SetDrive('c', root);
     }
     void TearDown() override { ResetDrives(); }
-    void Make(const std::string& name, std::size_t bytes = 1) {
+    void Make(const std::string &name, std::size_t bytes = 1) {
         std::ofstream out(root + "/" + name, std::ios::binary);
         out << std::string(bytes, 'x');
     }
@@ -38,7 +38,7 @@ struct PathCase {
     std::string_view DosPath;
     bool MustExist;
     uint16_t Expected;
-    const char* Host; // inside the drive, for a success
+    const char *Host; // inside the drive, for a success
 };
 
 TEST_F(Paths, TranslateConfinesMatchesCaseAndAliases) {
@@ -93,7 +93,7 @@ TEST_F(Paths, TranslateConfinesMatchesCaseAndAliases) {
         {"r:\\x", false, DosErrorCode::DriveNotReady, nullptr},
         {"c:\\", true, 0, ""},
     };
-    for (const PathCase& c : cases) {
+    for (const PathCase &c : cases) {
         SCOPED_TRACE(std::string(c.DosPath));
         std::string host = "unchanged";
         EXPECT_EQ(TranslatePath(c.DosPath, c.MustExist, host), c.Expected);
@@ -106,7 +106,7 @@ TEST_F(Paths, TranslateConfinesMatchesCaseAndAliases) {
 TEST_F(Paths, DriveLettersFromTheEnvironmentAndCBesideTheBinary) {
     setenv("KORVENA_DRIVE_E", root.c_str(), 1);
     setenv("KORVENA_DRIVE_F", "", 1);
-    const char* ownC = std::getenv("KORVENA_DRIVE_C");
+    const char *ownC = std::getenv("KORVENA_DRIVE_C");
     const std::string savedC = ownC ? ownC : "";
     unsetenv("KORVENA_DRIVE_C");
     ResetDrives();
@@ -133,7 +133,7 @@ struct Found {
     int32_t Size;
 };
 
-std::vector<Found> SearchAll(std::string_view pattern, uint8_t attribute, SearchRec& rec) {
+std::vector<Found> SearchAll(std::string_view pattern, uint8_t attribute, SearchRec &rec) {
     std::vector<Found> found;
     FindFirst(pattern, attribute, rec);
     while (RunTime.DosError == 0 && found.size() < 100) {
@@ -175,7 +175,7 @@ TEST_F(Search, ArchiveYieldsPlainFilesInNameOrder) {
     EXPECT_EQ(rec.Size, 5);
 
     // Every name found opens its own file.
-    for (const Found& f : found) {
+    for (const Found &f : found) {
         std::string host;
         ASSERT_EQ(TranslatePath("c:\\" + f.Name, true, host), 0) << f.Name;
         EXPECT_TRUE(fs::equivalent(
@@ -197,7 +197,7 @@ TEST_F(Search, FailuresSetTheStatusAndKeepTheRecord) {
     FindFirst("c:\\*.*", Archive, rec);
     ASSERT_EQ(RunTime.DosError, 0);
     struct Case {
-        const char* Pattern;
+        const char *Pattern;
         int16_t Expected;
     };
     const Case cases[] = {
@@ -207,7 +207,7 @@ TEST_F(Search, FailuresSetTheStatusAndKeepTheRecord) {
         {"q:\\*.*", DosErrorCode::DriveNotReady},
         {"5:\\*.*", DosErrorCode::InvalidDrive},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.Pattern);
         FindFirst(c.Pattern, Archive, rec);
         EXPECT_EQ(RunTime.DosError, c.Expected);

@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include "drive_test_support.h"
+#include "platform/headless/headless.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/error_report.h"
 #include "platform/runtime/fault_plan.h"
 #include "platform/runtime/files.h"
-#include "platform/headless/headless.h"
 #include "platform/runtime/run_error.h"
 
 namespace {

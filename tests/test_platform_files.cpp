@@ -41,18 +41,18 @@ protected:
     void TearDown() override {
         if (file.Handle >= 0)
             ErrorOf([&] { Close(file); });
-        for (const std::string& mountPoint : mounts)
+        for (const std::string &mountPoint : mounts)
             umount2(mountPoint.c_str(), MNT_DETACH);
         ClearFileFaults();
         ResetDrives();
     }
-    void WriteHostFile(const std::string& name, std::size_t bytes) {
+    void WriteHostFile(const std::string &name, std::size_t bytes) {
         std::ofstream out(root + "/" + name, std::ios::binary);
         for (std::size_t i = 0; i < bytes; ++i)
             out.put(static_cast<char>(i));
     }
     // A tmpfs of the given size as a directory of the drive (root only).
-    bool MountTmpfs(const std::string& name, const std::string& options) {
+    bool MountTmpfs(const std::string &name, const std::string &options) {
         const std::string mountPoint = root + "/" + name;
         fs::create_directory(mountPoint);
         if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) != 0)
@@ -82,7 +82,7 @@ TEST_F(RecordFiles, SeekFileSizeReadAndBlockReadCountRecords) {
         {1, 20, 3, 20, 100, 16}, {2, 20, 3, 10, 100, 6}, {4, 20, 1, 5, 100, 3},
         {4, 23, 2, 5, 100, 2},   {4, 23, 0, 5, 2, 2},    {2, 7, 3, 3, 5, 0},
     };
-    for (const RecordCase& c : cases) {
+    for (const RecordCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "record size " << c.RecordSize << ", " << c.FileBytes
                                         << " bytes, seek " << c.SeekTo);
         WriteHostFile("records.dat", c.FileBytes);
@@ -155,7 +155,7 @@ TEST_F(RecordFiles, ErrorCarriesTheCallersPlace) {
     try {
         Reset(file, 1);
         FAIL() << "Reset of a missing file succeeded";
-    } catch (const RunTimeError& error) {
+    } catch (const RunTimeError &error) {
         EXPECT_EQ(error.Code, DosErrorCode::FileNotFound);
         EXPECT_EQ(error.Offset, line);
     }
@@ -164,8 +164,8 @@ TEST_F(RecordFiles, ErrorCarriesTheCallersPlace) {
 using FileErrors = DriveFixture;
 
 struct ErrorCase {
-    const char* What;
-    const char* Path;
+    const char *What;
+    const char *Path;
     bool Create; // Rewrite instead of Reset
     uint16_t Expected;
 };
@@ -188,7 +188,7 @@ TEST_F(FileErrors, EachRealFailureHasItsDosNumber) {
         {"empty drive", ":\\testfile.tmp", false, DosErrorCode::InvalidDrive},
         {"empty name", "", false, DosErrorCode::FileNotAssigned},
     };
-    for (const ErrorCase& c : cases) {
+    for (const ErrorCase &c : cases) {
         SCOPED_TRACE(c.What);
         File f;
         Assign(f, c.Path);
@@ -269,7 +269,7 @@ TEST_F(FileErrors, FullDeviceGivesAShortCountThenDiskFull) {
 }
 
 struct FaultCase {
-    const char* What;
+    const char *What;
     FileOperation Operation;
     int HostErrno;
     uint16_t Expected;
@@ -291,7 +291,7 @@ TEST_F(FileErrors, PlannedFaultsMapLikeRealOnes) {
         {"close EIO", FileOperation::Close, EIO, DosErrorCode::HardwareFailure},
     };
     uint8_t buffer[64] = {};
-    for (const FaultCase& c : cases) {
+    for (const FaultCase &c : cases) {
         SCOPED_TRACE(c.What);
         ClearFileFaults();
         PlanFileFault(c.Operation, 2, c.HostErrno); // the second of its kind
@@ -333,7 +333,7 @@ TEST_F(FileErrors, PlannedShortWriteIsAShortCountNotAnError) {
 
 TEST_F(FileErrors, WriteFailingPartWayIsShortOnlyWhenTheDeviceIsFull) {
     struct Case {
-        const char* What;
+        const char *What;
         int HostErrno;
         uint16_t Expected; // 0: a short count and no error
     } cases[] = {
@@ -343,7 +343,7 @@ TEST_F(FileErrors, WriteFailingPartWayIsShortOnlyWhenTheDeviceIsFull) {
         {"medium removed", ENOMEDIUM, DosErrorCode::DriveNotReady},
     };
     std::vector<uint8_t> buffer(400, 7);
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
         ClearFileFaults();
         Assign(file, "c:\\partway.dat");
@@ -392,7 +392,7 @@ protected:
         files::UseKernelResolution(previousResolution);
         DriveFixture::TearDown();
     }
-    static std::string Contents(const std::string& path) {
+    static std::string Contents(const std::string &path) {
         std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -401,22 +401,22 @@ protected:
 };
 
 struct LinkCase {
-    const char* What;
+    const char *What;
     bool ThroughDriveLink; // C: names drivelink, a link to the drive's directory
-    const char* ReadPath;
-    uint16_t ResetCode;   // 0: Reset opens it and reads Reads
-    const char* Reads;
-    bool Found;           // FindFirst of ReadPath finds it
-    const char* WritePath;
+    const char *ReadPath;
+    uint16_t ResetCode; // 0: Reset opens it and reads Reads
+    const char *Reads;
+    bool Found; // FindFirst of ReadPath finds it
+    const char *WritePath;
     uint16_t RewriteCode; // 0: Rewrite creates Created (below drive/)
-    const char* Created;
+    const char *Created;
 };
 
 TEST_P(LinkFiles, OpensStayInsideTheDriveAndWritesNeverGoThroughALink) {
     using namespace DosErrorCode;
     const LinkCase cases[] = {
-        {"relative link inside", false, "c:\\in.lnk", 0, "INSIDE", true, "c:\\in.lnk",
-         AccessDenied, nullptr},
+        {"relative link inside", false, "c:\\in.lnk", 0, "INSIDE", true, "c:\\in.lnk", AccessDenied,
+         nullptr},
         {"absolute link inside", false, "c:\\abs.lnk", 0, "INSIDE", true, "c:\\abs.lnk",
          AccessDenied, nullptr},
         {"link out", false, "c:\\out.lnk", AccessDenied, nullptr, false, "c:\\out.lnk",
@@ -429,8 +429,8 @@ TEST_P(LinkFiles, OpensStayInsideTheDriveAndWritesNeverGoThroughALink) {
          "c:\\dangin.lnk", AccessDenied, nullptr},
         {"links in a loop", false, "c:\\loop1.lnk", PathNotFound, nullptr, false, "c:\\loop1.lnk",
          AccessDenied, nullptr},
-        {"hard link to a file outside", false, "c:\\hard.txt", 0, "PRECIOUS", true,
-         "c:\\hard.txt", AccessDenied, nullptr},
+        {"hard link to a file outside", false, "c:\\hard.txt", 0, "PRECIOUS", true, "c:\\hard.txt",
+         AccessDenied, nullptr},
         {"directory link inside", false, "c:\\subdir\\data.txt", 0, "INSIDE", true,
          "c:\\subdir\\new.txt", 0, "sub/new.txt"},
         {"directory link out", false, "c:\\outdir\\victim", AccessDenied, nullptr, false,
@@ -438,7 +438,7 @@ TEST_P(LinkFiles, OpensStayInsideTheDriveAndWritesNeverGoThroughALink) {
         {"drive directory that is a link", true, "c:\\sub\\data.txt", 0, "INSIDE", true,
          "c:\\fresh.txt", 0, "fresh.txt"},
     };
-    for (const LinkCase& c : cases) {
+    for (const LinkCase &c : cases) {
         SCOPED_TRACE(c.What);
         SetDrive('c', c.ThroughDriveLink ? root + "/drivelink" : drive);
         File reader;
@@ -469,14 +469,14 @@ TEST_P(LinkFiles, OpensStayInsideTheDriveAndWritesNeverGoThroughALink) {
         EXPECT_EQ(Contents(drive + "/sub/data.txt"), "INSIDE");
         EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
         EXPECT_FALSE(fs::exists(drive + "/sub/missing.txt"));
-        for (const char* link : {"in.lnk", "abs.lnk", "out.lnk", "up.lnk", "dangout.lnk",
+        for (const char *link : {"in.lnk", "abs.lnk", "out.lnk", "up.lnk", "dangout.lnk",
                                  "dangin.lnk", "subdir", "outdir"})
             EXPECT_TRUE(fs::is_symlink(drive + "/" + link)) << link;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolution, LinkFiles, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
+                         [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? "Kernel" : "NameByName";
                          });
 
@@ -486,7 +486,7 @@ class HonestIo : public DriveFixture {
 protected:
     void SetUp() override {
         struct statfs info {};
-        for (const char* parent : {"/var/tmp", "/work"}) {
+        for (const char *parent : {"/var/tmp", "/work"}) {
             if (statfs(parent, &info) == 0 && info.f_type != TMPFS_MAGIC &&
                 info.f_type != RAMFS_MAGIC && access(parent, W_OK) == 0) {
                 MakeDrive(parent);
@@ -496,12 +496,12 @@ protected:
         GTEST_SKIP() << "no directory on a real disk to test the page cache with";
     }
     // Resident pages of the file, or -1 when the platform cannot tell.
-    long CachedPages(const std::string& path) {
+    long CachedPages(const std::string &path) {
         const int handle = open(path.c_str(), O_RDONLY);
         struct stat status {};
         fstat(handle, &status);
         const std::size_t size = static_cast<std::size_t>(status.st_size);
-        void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, handle, 0);
+        void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, handle, 0);
         close(handle);
         if (map == MAP_FAILED)
             return -1;
@@ -539,7 +539,7 @@ TEST_F(HonestIo, OpeningAFileLeavesNoCachedPages) {
     EXPECT_EQ(result, 65535);
     Close(file);
 
-    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(buffer.data()), 65535);
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char *>(buffer.data()), 65535);
     ASSERT_GT(CachedPages(path), 0);
     Reset(file, 1);
     EXPECT_EQ(CachedPages(path), 0) << "pages read earlier stayed cached after Reset";

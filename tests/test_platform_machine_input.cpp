@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/headless/headless.h"
 #include "platform/machine/backend.h"
 #include "platform/runtime/dos.h"
-#include "platform/headless/headless.h"
 
 namespace {
 

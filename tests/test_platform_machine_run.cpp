@@ -12,13 +12,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/machine/backend.h"
-#include "platform/runtime/dos.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_internal.h"
 #include "platform/machine/present.h"
+#include "platform/runtime/dos.h"
 #include "platform/runtime/run_error.h"
 
 namespace {

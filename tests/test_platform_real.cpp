@@ -41,7 +41,7 @@ TEST(RealConversions, RoundTiesToEvenTruncTowardZeroAndRangeErrors) {
         {INFINITY, 0, Invalid, 0, Invalid},
         {NAN, 0, Invalid, 0, Invalid},
     };
-    for (const IntegerCase& c : cases) {
+    for (const IntegerCase &c : cases) {
         SCOPED_TRACE(testing::Message() << std::setprecision(20) << c.Value);
         int32_t rounded = 0, truncated = 0;
         EXPECT_EQ(ErrorOf([&] { rounded = Round(c.Value); }), c.RoundError);
@@ -70,7 +70,7 @@ TEST(RealConversions, StoredRealKeepsFortyBitsTiesToEven) {
         {std::ldexp(one, -129), 0},                     // below it: zero
         {std::ldexp(2 - std::ldexp(one, -39), 126), std::ldexp(2 - std::ldexp(one, -39), 126)},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << std::setprecision(25) << c.Value);
         EXPECT_EQ(RoundToReal(c.Value), c.Stored);
     }
@@ -96,7 +96,7 @@ TEST(RealConversions, SixBytesAsTheOldMachineStoresThem) {
         {1 + std::ldexp(1.0L, -39), {0x81, 1, 0, 0, 0, 0}},
         {0.1L, {0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}}, // ...CCCD: the last bit rounded up
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(static_cast<double>(c.Value));
         uint8_t bytes[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
         Real(c.Value).Bytes(bytes);

@@ -15,7 +15,7 @@ protected:
 };
 
 TEST_F(Heap, DefaultLimitHoldsEightTransferBlocksNotNine) {
-    std::vector<void*> blocks;
+    std::vector<void *> blocks;
     for (int i = 0; i < 8; ++i) {
         blocks.push_back(GetMem(65535));
         ASSERT_NE(blocks.back(), nullptr);
@@ -26,10 +26,10 @@ TEST_F(Heap, DefaultLimitHoldsEightTransferBlocksNotNine) {
     FreeMem(blocks.back(), 65535);
     blocks.pop_back();
     EXPECT_EQ(HeapUsed(), 7u * 65535);
-    void* again = GetMem(65535); // what was given back can be had again
-    static_cast<uint8_t*>(again)[65534] = 1;
+    void *again = GetMem(65535); // what was given back can be had again
+    static_cast<uint8_t *>(again)[65534] = 1;
     FreeMem(again, 65535);
-    for (void* block : blocks)
+    for (void *block : blocks)
         FreeMem(block, 65535);
     EXPECT_EQ(HeapUsed(), 0u);
     FreeMem(nullptr, 100);
@@ -38,10 +38,10 @@ TEST_F(Heap, DefaultLimitHoldsEightTransferBlocksNotNine) {
 
 TEST_F(Heap, LimitAndBadReleases) {
     SetHeapLimit(30000);
-    void* a = GetMem(12000);
-    void* b = GetMem(12000);
+    void *a = GetMem(12000);
+    void *b = GetMem(12000);
     EXPECT_EQ(ErrorOf([] { GetMem(6001); }), DosErrorCode::HeapOverflow);
-    void* c = GetMem(6000);
+    void *c = GetMem(6000);
     EXPECT_EQ(HeapUsed(), 30000u);
     int local = 0;
     EXPECT_NE(ErrorOf([&] { FreeMem(&local, 4); }), 0); // never given out
@@ -54,10 +54,10 @@ TEST_F(Heap, LimitAndBadReleases) {
     FreeMem(b, 12000);
     FreeMem(c, 6000);
     ResetHeap();
-    std::vector<void*> blocks;
+    std::vector<void *> blocks;
     for (int i = 0; i < 8; ++i)
         blocks.push_back(GetMem(65535)); // the default limit is back
-    for (void* block : blocks)
+    for (void *block : blocks)
         FreeMem(block, 65535);
 }
 
@@ -93,7 +93,7 @@ TEST(Random, DrawsCoverRangesBeyondSixteenBits) {
 }
 
 TEST(DecimalText, StrOfIntegers) {
-    const std::pair<int32_t, const char*> cases[] = {
+    const std::pair<int32_t, const char *> cases[] = {
         {0, "0"},
         {7, "7"},
         {-1, "-1"},
@@ -101,7 +101,7 @@ TEST(DecimalText, StrOfIntegers) {
         {2147483647, "2147483647"},
         {INT32_MIN, "-2147483648"},
     };
-    for (const auto& [value, text] : cases)
+    for (const auto &[value, text] : cases)
         EXPECT_EQ(Str(value), text);
 }
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/dos.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/runtime/dos.h"
 #include "shell/app_state.h"
 #include "shell/main_screen.h"
 #include "shell/setup_door.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/runtime/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
+#include "platform/runtime/files.h"
 #include "shell/app_state.h"
 #include "shell/startup.h"
 

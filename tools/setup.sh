@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # building
-    build-essential cmake pkg-config libsdl2-dev libpng-dev libmount-dev
+    build-essential cmake pkg-config libsdl2-dev libpng-dev libmount-dev clang-format
     console-setup-linux hershey-fonts-data # the fonts, read at build time
     libgtest-dev libgmock-dev libbenchmark-dev
     # the real-window tests

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 #include "bench/hard_disk.h"
-#include "platform/runtime/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
+#include "platform/runtime/files.h"
 #include "shell/app_state.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <thread>
 #include <time.h>
 
-#include "platform/runtime/dos.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/host_clock.h"
 #include "platform/machine/machine_internal.h"
 #include "platform/machine/present.h"
+#include "platform/runtime/dos.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr uint32_t TicksPerDay = 1573040;
 
 struct MachineClock {
     bool Stepped = true;
-    bool Fine = false;       // true hundredths instead of ticks
+    bool Fine = false;        // true hundredths instead of ticks
     bool OnTimeOfDay = false; // the stopwatch times by the time of day, not the monotonic clock
     // The stepped clock, read and written by the program thread only (a test's poll hook runs on
     // it too). The time of day and the monotonic clock advance together; setting the time of day
@@ -155,9 +155,9 @@ void IdleWait() {
     // before its next step, and a key or a click seen that much later is seen in time; so sleep
     // until just past that step: one wake-up per step of the clock instead of a thousand a second.
     const uint64_t now = HostMicroseconds();
-    const uint64_t next =
-        machineClock.Fine ? (now / 10'000 + 1) * 10'000
-                          : MicrosecondsOfTick(uint64_t(TicksOfMicroseconds(now)) + 1);
+    const uint64_t next = machineClock.Fine
+                              ? (now / 10'000 + 1) * 10'000
+                              : MicrosecondsOfTick(uint64_t(TicksOfMicroseconds(now)) + 1);
     // A relative sleep, so that a change of the wall clock cannot stretch it.
     const uint64_t untilNext = next > now ? next - now : 0;
     std::this_thread::sleep_for(

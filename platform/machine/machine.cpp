@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/runtime/dos.h"
-#include "platform/runtime/error_report.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/machine_internal.h"
 #include "platform/machine/present.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/error_report.h"
 #include "platform/runtime/run_error.h"
 
 namespace {

@@ -27,8 +27,8 @@ constexpr int ScriptExhaustedCode = -1;
 int RunBody(ProgramBody body);
 // The headless back end with the host's clock and stdin as the keyboard (KORVENA_VIDEO=headless).
 int RunHeadlessReal(ProgramBody body);
-// The window back end (platform/machine/backend.h): the program on a thread of its own, the window on
-// this one.
+// The window back end (platform/machine/backend.h): the program on a thread of its own, the window
+// on this one.
 int RunWindowed(ProgramBody body);
 
 // Removes the file a test is writing, if any, saying so on stderr: the program ends now (a signal

@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/machine/backend.h"
-#include "platform/runtime/dos.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/machine/backend.h"
 #include "platform/machine/machine_internal.h"
+#include "platform/runtime/dos.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/machine/backend.h"
-#include "platform/runtime/error_report.h"
 #include "platform/graphics/graphics.h"
+#include "platform/machine/backend.h"
 #include "platform/machine/machine_internal.h"
 #include "platform/machine/present.h"
+#include "platform/runtime/error_report.h"
 
 namespace {
 
@@ -65,8 +65,9 @@ int ChooseScale() {
         if (end != setting && *end == '\0' && scale >= 1 && scale <= 16) {
             if (!desktopKnown || scale <= fits)
                 return int(scale);
-            std::fprintf(stderr, "korvena: scale %ld does not fit the desktop (%d x %d); using %d\n",
-                         scale, width, height, fits);
+            std::fprintf(stderr,
+                         "korvena: scale %ld does not fit the desktop (%d x %d); using %d\n", scale,
+                         width, height, fits);
             return fits;
         }
         std::fprintf(stderr,

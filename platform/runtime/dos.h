@@ -9,7 +9,7 @@
 #include "platform/runtime/run_time.h"
 
 // Time of day as DOS delivers it: hundredths derived from the timer ticks (about 18.2 a second).
-void GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths);
+void GetTime(uint16_t &hour, uint16_t &minute, uint16_t &second, uint16_t &hundredths);
 
 // Keyboard: a DOS-style key buffer. Extended keys arrive as character 0 followed by the scan code.
 bool KeyPressed();
@@ -37,8 +37,8 @@ uint32_t Random(uint32_t range);
 void Randomize(); // seeds from the clock
 
 // Heap blocks. GetMem raises run-time error 203 when the block cannot be had.
-void* GetMem(uint32_t size, std::source_location where = std::source_location::current());
-void FreeMem(void* block, uint32_t size);
+void *GetMem(uint32_t size, std::source_location where = std::source_location::current());
+void FreeMem(void *block, uint32_t size);
 uint32_t HeapUsed();               // bytes in blocks now given out
 void SetHeapLimit(uint32_t bytes); // total the heap can give out (default 512 KiB)
 
@@ -46,7 +46,7 @@ void SetHeapLimit(uint32_t bytes); // total the heap can give out (default 512 K
 struct Registers {
     uint16_t AX = 0, BX = 0, CX = 0, DX = 0;
 };
-void Intr(uint8_t number, Registers& registers);
+void Intr(uint8_t number, Registers &registers);
 // The mouse driver's buttons, one bit each in the button word of function 3.
 constexpr uint16_t LeftButton = 1, RightButton = 2, MiddleButton = 4;
 

@@ -38,16 +38,15 @@ struct Mount {
     bool Pseudo = false;
 };
 
-std::string Text(const char* text) { return text ? text : ""; }
+std::string Text(const char *text) { return text ? text : ""; }
 
 // A line the parser cannot take is skipped; the kernel never writes one.
-int SkipBadLine(libmnt_table*, const char*, int) { return 1; }
+int SkipBadLine(libmnt_table *, const char *, int) { return 1; }
 
-bool ReadMountTable(const std::string& path, std::vector<Mount>& mounts, std::string& problem) {
-    std::unique_ptr<libmnt_table, void (*)(libmnt_table*)> table(mnt_new_table(),
-                                                                 mnt_unref_table);
-    std::unique_ptr<libmnt_iter, void (*)(libmnt_iter*)> position(
-        mnt_new_iter(MNT_ITER_FORWARD), mnt_free_iter);
+bool ReadMountTable(const std::string &path, std::vector<Mount> &mounts, std::string &problem) {
+    std::unique_ptr<libmnt_table, void (*)(libmnt_table *)> table(mnt_new_table(), mnt_unref_table);
+    std::unique_ptr<libmnt_iter, void (*)(libmnt_iter *)> position(mnt_new_iter(MNT_ITER_FORWARD),
+                                                                   mnt_free_iter);
     if (!table || !position) {
         problem = "no memory to read the mount table";
         return false;
@@ -57,7 +56,7 @@ bool ReadMountTable(const std::string& path, std::vector<Mount>& mounts, std::st
         problem = "the mount table " + path + " cannot be read (" + std::strerror(-code) + ")";
         return false;
     }
-    libmnt_fs* entry = nullptr;
+    libmnt_fs *entry = nullptr;
     while (mnt_table_next_fs(table.get(), position.get(), &entry) == 0)
         mounts.push_back({Text(mnt_fs_get_target(entry)), Text(mnt_fs_get_source(entry)),
                           Text(mnt_fs_get_fstype(entry)), mnt_fs_get_devno(entry),
@@ -71,7 +70,7 @@ bool ReadMountTable(const std::string& path, std::vector<Mount>& mounts, std::st
 }
 
 // A small sysfs file's text without its surrounding blanks; nothing when it cannot be read.
-std::optional<std::string> ReadAttribute(const std::string& path) {
+std::optional<std::string> ReadAttribute(const std::string &path) {
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0)
         return std::nullopt;
@@ -87,33 +86,33 @@ std::optional<std::string> ReadAttribute(const std::string& path) {
     return text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
 }
 
-bool Exists(const std::string& path) {
+bool Exists(const std::string &path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;
 }
 
-std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string BaseName(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
 // "fd0", "sr12": the prefix and digits only.
-bool IsNumbered(const std::string& name, std::string_view prefix) {
+bool IsNumbered(const std::string &name, std::string_view prefix) {
     return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool IsUnder(const std::string& path, std::string_view directory) {
+bool IsUnder(const std::string &path, std::string_view directory) {
     return path.compare(0, directory.size(), directory) == 0 &&
            (path.size() == directory.size() || path[directory.size()] == '/');
 }
 
-bool IsSystemMount(const std::string& directory) {
+bool IsSystemMount(const std::string &directory) {
     for (std::string_view system : {"/", "/boot", "/boot/efi", "/usr", "/var", "/home"})
         if (directory == system)
             return true;
     return false;
 }
 
-bool IsUnderMediaDirectory(const std::string& directory) {
+bool IsUnderMediaDirectory(const std::string &directory) {
     return IsUnder(directory, "/media") || IsUnder(directory, "/run/media") ||
            IsUnder(directory, "/mnt");
 }
@@ -138,7 +137,7 @@ public:
 
     // The facts of the device under a mount; nothing when the mount is on no block device or
     // sysfs no longer shows it (removed since the table was read).
-    std::optional<DiskFacts> Find(const Mount& mount) {
+    std::optional<DiskFacts> Find(const Mount &mount) {
         const std::string name = NameOf(mount);
         if (name.empty())
             return std::nullopt;
@@ -149,7 +148,7 @@ public:
     }
 
 private:
-    std::string NameOf(const Mount& mount) {
+    std::string NameOf(const Mount &mount) {
         // The number first: the table may name a device by a link (/dev/root, /dev/mapper/x).
         if (major(mount.Number) != 0) {
             ListNumbers();
@@ -172,23 +171,23 @@ private:
         if (listed)
             return;
         listed = true;
-        DIR* directory = opendir(root.c_str());
+        DIR *directory = opendir(root.c_str());
         if (!directory)
             return;
-        while (const dirent* entry = readdir(directory)) {
+        while (const dirent *entry = readdir(directory)) {
             if (entry->d_name[0] == '.')
                 continue;
             const auto number = ReadAttribute(root + "/" + entry->d_name + "/dev");
             unsigned deviceMajor = 0, deviceMinor = 0;
             char end = 0;
-            if (number && std::sscanf(number->c_str(), "%u:%u%c", &deviceMajor, &deviceMinor,
-                                      &end) == 2)
+            if (number &&
+                std::sscanf(number->c_str(), "%u:%u%c", &deviceMajor, &deviceMinor, &end) == 2)
                 byNumber.emplace(makedev(deviceMajor, deviceMinor), entry->d_name);
         }
         closedir(directory);
     }
 
-    std::optional<DiskFacts> Read(const std::string& name) const {
+    std::optional<DiskFacts> Read(const std::string &name) const {
         char resolved[PATH_MAX];
         if (!realpath((root + "/" + name).c_str(), resolved))
             return std::nullopt;
@@ -202,7 +201,7 @@ private:
                            (diskName.rfind("mmcblk", 0) == 0 &&
                             ReadAttribute(disk + "/device/type").value_or("") == "SD");
         const std::string sectors = ReadAttribute(disk + "/size").value_or("");
-        char* end = nullptr;
+        char *end = nullptr;
         const unsigned long long count = std::strtoull(sectors.c_str(), &end, 10);
         const bool sized = !sectors.empty() && *end == 0 && count < UINT64_MAX / 512;
         device.Floppy = IsNumbered(diskName, "fd") ||
@@ -225,9 +224,9 @@ private:
     std::map<std::string, std::optional<DiskFacts>> facts;
 };
 
-bool IsOpticalFileSystem(const std::string& type) { return type == "iso9660" || type == "udf"; }
+bool IsOpticalFileSystem(const std::string &type) { return type == "iso9660" || type == "udf"; }
 
-DriveKind KindOf(const DiskFacts& device, const Mount& mount) {
+DriveKind KindOf(const DiskFacts &device, const Mount &mount) {
     if (device.Floppy)
         return DriveKind::Floppy;
     if (device.OpticalDrive || IsOpticalFileSystem(mount.Type))
@@ -249,14 +248,14 @@ std::string WithoutTrailingSlashes(std::string path) {
 }
 
 // The mounts that may have a letter, in table order: one per device, its first such mount.
-std::vector<Candidate> Candidates(const std::vector<Mount>& mounts, SysBlock& devices,
-                                  const FixedLetters& fixed) {
+std::vector<Candidate> Candidates(const std::vector<Mount> &mounts, SysBlock &devices,
+                                  const FixedLetters &fixed) {
     std::vector<Candidate> candidates;
-    for (const Mount& mount : mounts) {
+    for (const Mount &mount : mounts) {
         if (mount.Pseudo || IsSystemMount(mount.Directory))
             continue;
         if (std::any_of(fixed.Directories.begin(), fixed.Directories.end(),
-                        [&](const std::string& directory) {
+                        [&](const std::string &directory) {
                             return !directory.empty() &&
                                    WithoutTrailingSlashes(directory) == mount.Directory;
                         }))
@@ -272,7 +271,7 @@ std::vector<Candidate> Candidates(const std::vector<Mount>& mounts, SysBlock& de
         if (!candidate.Removable && !candidate.UnderMedia && kind != DriveKind::Floppy &&
             kind != DriveKind::Optical)
             continue;
-        if (std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& earlier) {
+        if (std::any_of(candidates.begin(), candidates.end(), [&](const Candidate &earlier) {
                 return earlier.Medium.Device == candidate.Medium.Device;
             }))
             continue;
@@ -283,7 +282,7 @@ std::vector<Candidate> Candidates(const std::vector<Mount>& mounts, SysBlock& de
 
 } // namespace
 
-const char* KindName(DriveKind kind) {
+const char *KindName(DriveKind kind) {
     switch (kind) {
     case DriveKind::Floppy:
         return "floppy";
@@ -297,8 +296,8 @@ const char* KindName(DriveKind kind) {
     return "disk";
 }
 
-Detection DetectDrives(const DriveSources& sources, const FixedLetters& fixed,
-                       const std::vector<FoundDrive>& previous) {
+Detection DetectDrives(const DriveSources &sources, const FixedLetters &fixed,
+                       const std::vector<FoundDrive> &previous) {
     Detection detection;
     std::vector<Mount> mounts;
     if (!ReadMountTable(sources.MountTable, mounts, detection.Problem))
@@ -318,7 +317,7 @@ Detection DetectDrives(const DriveSources& sources, const FixedLetters& fixed,
     };
 
     // A medium keeps its letter while it stays mounted where it was.
-    for (const FoundDrive& kept : previous) {
+    for (const FoundDrive &kept : previous) {
         const int letter = kept.Letter - 'a';
         if (letter < 0 || letter >= 26 || !isFree(letter))
             continue;
@@ -343,7 +342,7 @@ Detection DetectDrives(const DriveSources& sources, const FixedLetters& fixed,
     int next = 'e' - 'a';
     for (const bool removablePass : {true, false})
         for (std::size_t i = 0; i < candidates.size(); ++i) {
-            const Candidate& candidate = candidates[i];
+            const Candidate &candidate = candidates[i];
             if (lettered[i] || (removablePass ? !candidate.Removable : !candidate.UnderMedia))
                 continue;
             while (next < 26 && !isFree(next))
@@ -355,14 +354,14 @@ Detection DetectDrives(const DriveSources& sources, const FixedLetters& fixed,
 
     for (int letter = 0; letter < 26; ++letter)
         if (chosen[letter] != None) {
-            const Candidate& candidate = candidates[static_cast<std::size_t>(chosen[letter])];
+            const Candidate &candidate = candidates[static_cast<std::size_t>(chosen[letter])];
             detection.Drives.push_back(
                 {static_cast<char>('a' + letter), candidate.Directory, candidate.Medium});
         }
     return detection;
 }
 
-BlockDevice DeviceOfDirectory(const std::string& directory, const DriveSources& sources) {
+BlockDevice DeviceOfDirectory(const std::string &directory, const DriveSources &sources) {
     if (directory.empty())
         return {};
     std::vector<Mount> mounts;
@@ -374,8 +373,8 @@ BlockDevice DeviceOfDirectory(const std::string& directory, const DriveSources& 
         realpath(directory.c_str(), resolved) ? resolved : WithoutTrailingSlashes(directory);
     // The longest mount point holding the path; of two on the same place the later hides the
     // earlier.
-    const Mount* holder = nullptr;
-    for (const Mount& mount : mounts)
+    const Mount *holder = nullptr;
+    for (const Mount &mount : mounts)
         if ((mount.Directory == "/" || IsUnder(path, mount.Directory)) &&
             (!holder || mount.Directory.size() >= holder->Directory.size()))
             holder = &mount;

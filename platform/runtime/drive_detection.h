@@ -11,7 +11,7 @@ namespace drives {
 
 enum class DriveKind { Floppy, Optical, Removable, Disk };
 // "floppy", "optical", "removable" or "disk".
-const char* KindName(DriveKind kind);
+const char *KindName(DriveKind kind);
 
 // Where the facts are read: the system's own, or a test's copies of them.
 struct DriveSources {
@@ -53,30 +53,30 @@ struct Detection {
 // Only file systems on a block device that sysfs still shows are found; pseudo file systems and
 // the system's own mounts (/, /boot, /boot/efi, /usr, /var, /home) never are. A medium that
 // `previous` (the last scan) gave a letter keeps it while it stays mounted at the same place.
-Detection DetectDrives(const DriveSources& sources, const FixedLetters& fixed,
-                       const std::vector<FoundDrive>& previous = {});
+Detection DetectDrives(const DriveSources &sources, const FixedLetters &fixed,
+                       const std::vector<FoundDrive> &previous = {});
 
 // The block device under a directory (the mount with the longest mount point that holds it);
 // an empty Device when the table cannot be read or the file system is on no block device.
-BlockDevice DeviceOfDirectory(const std::string& directory, const DriveSources& sources = {});
+BlockDevice DeviceOfDirectory(const std::string &directory, const DriveSources &sources = {});
 
 // The found letters of the drive layer (see platform/runtime/files.h), worked out again from the
 // system's devices now; letters set by a setting or by the program never change. A table that
 // cannot be read keeps the letters found before.
 void FindDrivesAgain();
 // Reads the facts from these copies from now on (tests); empty names the system's own again.
-void UseDriveSources(const DriveSources& sources);
-const DriveSources& CurrentDriveSources();
+void UseDriveSources(const DriveSources &sources);
+const DriveSources &CurrentDriveSources();
 
 // What chose a letter's directory.
 enum class LetterChoice { None, Setting, Program, ProgramDrive, Found };
 LetterChoice ChoiceOf(char letter);
 // The letters found by the last scan, and why the last scan found nothing (empty when it read).
-const std::vector<FoundDrive>& FoundDrives();
-const std::string& ScanProblem();
+const std::vector<FoundDrive> &FoundDrives();
+const std::string &ScanProblem();
 
 } // namespace drives
 
 // Writes which letter is what (letter, directory, device, model, kind, what chose it) to out, for
 // `korvena --drives`. Returns the program's exit code: 0, or 1 when out cannot be written.
-int PrintDriveTable(std::FILE* out);
+int PrintDriveTable(std::FILE *out);

@@ -11,7 +11,7 @@
 namespace {
 
 // Columns on a terminal: each UTF-8 character counts once.
-std::size_t Width(const std::string& text) {
+std::size_t Width(const std::string &text) {
     std::size_t width = 0;
     for (char c : text)
         width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -28,7 +28,7 @@ Row RowOf(char letter) {
     std::string chosenBy;
     switch (drives::ChoiceOf(letter)) {
     case drives::LetterChoice::Found:
-        for (const drives::FoundDrive& drive : drives::FoundDrives())
+        for (const drives::FoundDrive &drive : drives::FoundDrives())
             if (drive.Letter == letter)
                 medium = drive.Medium;
         chosenBy = "found";
@@ -58,18 +58,18 @@ Row RowOf(char letter) {
 
 } // namespace
 
-int PrintDriveTable(std::FILE* out) {
+int PrintDriveTable(std::FILE *out) {
     std::vector<Row> rows = {{"Drive", "Directory", "Device", "Model", "Kind", "Chosen by"}};
     for (char letter = 'a'; letter <= 'z'; ++letter)
         if (Row row = RowOf(letter); !row.empty())
             rows.push_back(std::move(row));
     std::vector<std::size_t> widths(rows[0].size(), 0);
-    for (const Row& row : rows)
+    for (const Row &row : rows)
         for (std::size_t column = 0; column < row.size(); ++column)
             widths[column] = std::max(widths[column], Width(row[column]));
 
     std::string text;
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         std::string line;
         for (std::size_t column = 0; column < row.size(); ++column) {
             line += row[column];

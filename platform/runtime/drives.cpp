@@ -9,11 +9,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/runtime/drives_listing.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/files_host.h"
-#include "platform/runtime/install_location.h"
-#include "platform/runtime/run_error.h"
 #include "platform/runtime/drive_detection.h"
 #include "platform/runtime/drives_listing.h"
 #include "platform/runtime/files.h"
@@ -45,7 +40,7 @@ int LetterIndex(char letter) {
     return -1;
 }
 
-std::string Absolute(const std::string& path) {
+std::string Absolute(const std::string &path) {
     if (path.empty() || path[0] == '/')
         return path;
     char cwd[PATH_MAX];
@@ -56,7 +51,7 @@ std::string Absolute(const std::string& path) {
 
 // C: is drive_c beside the running binary, made when it is missing; an installed Korvena keeps
 // it in the user's data directory instead, and never beside itself.
-std::string DefaultDriveC(std::string& origin) {
+std::string DefaultDriveC(std::string &origin) {
     const InstalledDrive installed = FindInstalledDriveC();
     if (installed.Installed) {
         origin = installed.Setting;
@@ -87,7 +82,7 @@ std::string NothingFound(int index) {
     return variable + " is not set";
 }
 
-std::string FoundOrigin(const drives::FoundDrive& drive) {
+std::string FoundOrigin(const drives::FoundDrive &drive) {
     std::string what;
     if (drive.Letter == 'a')
         what += "the first floppy mounted";
@@ -125,16 +120,16 @@ void ApplyScan() {
                 driveOrigins[index] = "nothing is found: " + scanProblem;
         return;
     }
-    for (const drives::FoundDrive& gone : foundDrives) {
+    for (const drives::FoundDrive &gone : foundDrives) {
         const int index = gone.Letter - 'a';
         if (driveChoices[index] != drives::LetterChoice::Found)
             continue;
         driveChoices[index] = drives::LetterChoice::None;
         driveDirectories[index].clear();
-        driveOrigins[index] = "the medium " + gone.Medium.Device + " is no longer mounted at " +
-                              gone.Directory;
+        driveOrigins[index] =
+            "the medium " + gone.Medium.Device + " is no longer mounted at " + gone.Directory;
     }
-    for (const drives::FoundDrive& drive : detection.Drives) {
+    for (const drives::FoundDrive &drive : detection.Drives) {
         const int index = drive.Letter - 'a';
         driveChoices[index] = drives::LetterChoice::Found;
         driveDirectories[index] = drive.Directory;
@@ -144,7 +139,7 @@ void ApplyScan() {
 }
 
 // Splits off the drive: "x:" with a letter, or C: when the path names none.
-uint16_t SplitDrive(std::string_view dosPath, char& letter, std::string_view& rest) {
+uint16_t SplitDrive(std::string_view dosPath, char &letter, std::string_view &rest) {
     const std::size_t colon = dosPath.find(':');
     const std::size_t separator = dosPath.find_first_of("\\/");
     if (colon == std::string_view::npos ||
@@ -168,12 +163,12 @@ bool IsValidComponent(std::string_view component) {
 }
 
 // The DOS name first (unique within the directory), then the host's own long name.
-const drives::DirectoryEntry* FindEntry(const std::vector<drives::DirectoryEntry>& entries,
+const drives::DirectoryEntry *FindEntry(const std::vector<drives::DirectoryEntry> &entries,
                                         std::string_view name) {
-    for (const drives::DirectoryEntry& entry : entries)
+    for (const drives::DirectoryEntry &entry : entries)
         if (drives::EqualNoCase(entry.DosName, name))
             return &entry;
-    for (const drives::DirectoryEntry& entry : entries)
+    for (const drives::DirectoryEntry &entry : entries)
         if (drives::EqualNoCase(entry.HostName, name))
             return &entry;
     return nullptr;
@@ -181,7 +176,7 @@ const drives::DirectoryEntry* FindEntry(const std::vector<drives::DirectoryEntry
 
 } // namespace
 
-void SetDrive(char letter, const std::string& hostDirectory) {
+void SetDrive(char letter, const std::string &hostDirectory) {
     EnsureDrives();
     const int index = LetterIndex(letter);
     if (index < 0)
@@ -214,10 +209,10 @@ void ResetDrives() {
     foundDrives.clear();
     for (int index = 0; index < 26; ++index) {
         const std::string variable = std::string("KORVENA_DRIVE_") + char('A' + index);
-        std::string& origin = driveOrigins[index];
+        std::string &origin = driveOrigins[index];
         origin = variable;
         driveChoices[index] = drives::LetterChoice::Setting;
-        if (const char* value = std::getenv(variable.c_str())) {
+        if (const char *value = std::getenv(variable.c_str())) {
             driveDirectories[index] = Absolute(value); // set but empty: nothing behind it
             if (!*value)
                 origin = variable + " is empty";
@@ -242,13 +237,13 @@ void FindDrivesAgain() {
         ApplyScan();
 }
 
-void UseDriveSources(const DriveSources& sources) {
+void UseDriveSources(const DriveSources &sources) {
     const DriveSources system;
     driveSources.MountTable = sources.MountTable.empty() ? system.MountTable : sources.MountTable;
     driveSources.SysBlock = sources.SysBlock.empty() ? system.SysBlock : sources.SysBlock;
 }
 
-const DriveSources& CurrentDriveSources() { return driveSources; }
+const DriveSources &CurrentDriveSources() { return driveSources; }
 
 LetterChoice ChoiceOf(char letter) {
     EnsureDrives();
@@ -256,19 +251,19 @@ LetterChoice ChoiceOf(char letter) {
     return index < 0 ? LetterChoice::None : driveChoices[index];
 }
 
-const std::vector<FoundDrive>& FoundDrives() {
+const std::vector<FoundDrive> &FoundDrives() {
     EnsureDrives();
     return foundDrives;
 }
 
-const std::string& ScanProblem() {
+const std::string &ScanProblem() {
     EnsureDrives();
     return scanProblem;
 }
 
 } // namespace drives
 
-std::string HostPathFor(std::string_view dosPath, char* driveLetter) {
+std::string HostPathFor(std::string_view dosPath, char *driveLetter) {
     char letter = 0;
     std::string_view rest;
     const bool named = SplitDrive(dosPath, letter, rest) == 0;
@@ -300,7 +295,7 @@ std::string HostPathFor(std::string_view dosPath, char* driveLetter) {
 
 namespace files {
 
-uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath& path) {
+uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath &path) {
     char letter = 0;
     std::string_view rest;
     if (const uint16_t code = SplitDrive(dosPath, letter, rest))
@@ -308,7 +303,7 @@ uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath& p
     path.Drive = letter;
     path.Root = DriveDirectory(letter);
     path.Relative.clear();
-    const std::string& root = path.Root;
+    const std::string &root = path.Root;
     struct stat rootStatus {};
     if (root.empty())
         return DosErrorCode::DriveNotReady;
@@ -335,7 +330,7 @@ uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath& p
     std::vector<drives::DirectoryEntry> entries;
     auto joined = [&resolved] {
         std::string relative;
-        for (const std::string& name : resolved)
+        for (const std::string &name : resolved)
             relative += (relative.empty() ? "" : "/") + name;
         return relative;
     };
@@ -360,7 +355,7 @@ uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath& p
         if (const int error = directory < 0 ? errno : drives::ListDirectory(directory, entries))
             return error == ENOENT || error == ENOTDIR ? DosErrorCode::PathNotFound
                                                        : ErrorFromErrno(error, false);
-        if (const drives::DirectoryEntry* entry = FindEntry(entries, component))
+        if (const drives::DirectoryEntry *entry = FindEntry(entries, component))
             resolved.push_back(entry->HostName);
         else if (!last || mustExist)
             return notFound;
@@ -373,8 +368,8 @@ uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath& p
 
 } // namespace files
 
-uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string& hostPath,
-                       char* driveLetter) {
+uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string &hostPath,
+                       char *driveLetter) {
     files::DrivePath path;
     const uint16_t code = files::TranslateInDrive(dosPath, mustExist, path);
     if (driveLetter && path.Drive)

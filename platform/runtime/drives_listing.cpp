@@ -32,7 +32,7 @@ bool FitsDos83(std::string_view name) {
 
 std::string UpperAscii(std::string_view text) {
     std::string upper(text);
-    for (char& c : upper)
+    for (char &c : upper)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return upper;
@@ -69,7 +69,7 @@ std::string AllowedPart(std::string_view text, std::size_t limit) {
 
 // The alias basis of a host name: up to six characters of the name before its last dot and
 // up to three of the extension after it. Leading dots do not start an extension.
-void AliasBasis(std::string_view hostName, std::string& base, std::string& extension) {
+void AliasBasis(std::string_view hostName, std::string &base, std::string &extension) {
     const std::size_t start = hostName.find_first_not_of('.');
     const std::string_view name =
         start == std::string_view::npos ? std::string_view() : hostName.substr(start);
@@ -80,7 +80,7 @@ void AliasBasis(std::string_view hostName, std::string& base, std::string& exten
         base = "FILE";
 }
 
-std::string AliasName(const std::string& base, const std::string& extension, uint32_t n) {
+std::string AliasName(const std::string &base, const std::string &extension, uint32_t n) {
     const std::string tail = std::string(1, '~').append(std::to_string(n));
     const std::size_t keep = tail.size() >= 8 ? 0 : std::min(base.size(), 8 - tail.size());
     std::string alias = base.substr(0, keep) + tail;
@@ -91,16 +91,16 @@ std::string AliasName(const std::string& base, const std::string& extension, uin
 
 } // namespace
 
-int ListDirectory(int directoryHandle, std::vector<DirectoryEntry>& entries) {
+int ListDirectory(int directoryHandle, std::vector<DirectoryEntry> &entries) {
     entries.clear();
-    DIR* directory = fdopendir(directoryHandle);
+    DIR *directory = fdopendir(directoryHandle);
     if (!directory) {
         const int error = errno;
         close(directoryHandle);
         return error;
     }
     errno = 0;
-    while (const dirent* entry = readdir(directory)) {
+    while (const dirent *entry = readdir(directory)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             entries.push_back({entry->d_name, {}, entry->d_type});
         errno = 0;
@@ -109,7 +109,7 @@ int ListDirectory(int directoryHandle, std::vector<DirectoryEntry>& entries) {
     closedir(directory);
     if (readError != 0)
         return readError;
-    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry &a, const DirectoryEntry &b) {
         return a.HostName < b.HostName;
     });
 
@@ -117,16 +117,16 @@ int ListDirectory(int directoryHandle, std::vector<DirectoryEntry>& entries) {
     // every other entry then gets the lowest free alias of its basis, in host-name order, so
     // the same directory contents always give the same names.
     std::unordered_set<std::string> taken;
-    for (DirectoryEntry& entry : entries)
+    for (DirectoryEntry &entry : entries)
         if (FitsDos83(entry.HostName) && taken.insert(UpperAscii(entry.HostName)).second)
             entry.DosName = entry.HostName;
     std::unordered_map<std::string, uint32_t> nextNumber;
-    for (DirectoryEntry& entry : entries) {
+    for (DirectoryEntry &entry : entries) {
         if (!entry.DosName.empty())
             continue;
         std::string base, extension;
         AliasBasis(entry.HostName, base, extension);
-        uint32_t& n = nextNumber[base + "." + extension];
+        uint32_t &n = nextNumber[base + "." + extension];
         std::string alias;
         do
             alias = AliasName(base, extension, ++n);

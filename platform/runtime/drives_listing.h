@@ -17,7 +17,7 @@ struct DirectoryEntry {
 
 // Reads the directory open as directoryHandle, which it closes. Returns 0, or the errno of the
 // failure.
-int ListDirectory(int directoryHandle, std::vector<DirectoryEntry>& entries);
+int ListDirectory(int directoryHandle, std::vector<DirectoryEntry> &entries);
 
 // A character DOS allows in a file name (ASCII only: host names are bytes of UTF-8).
 bool IsDosNameCharacter(char c);

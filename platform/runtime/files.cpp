@@ -35,7 +35,7 @@ uint16_t ErrorFromErrno(int hostErrno, bool reading) {
     };
     if (hostErrno == EIO)
         return reading ? DataError : HardwareFailure;
-    for (const Mapping& mapping : table)
+    for (const Mapping &mapping : table)
         if (mapping.HostErrno == hostErrno)
             return mapping.Code;
     return HardwareFailure;
@@ -54,11 +54,11 @@ bool DeviceFull(int hostErrno) {
 }
 
 // Reads up to size bytes, stopping only at the end of the file or on an error.
-std::size_t ReadFully(int handle, void* buffer, std::size_t size, int& error) {
+std::size_t ReadFully(int handle, void *buffer, std::size_t size, int &error) {
     std::size_t done = 0;
     error = 0;
     while (done < size) {
-        const ssize_t n = read(handle, static_cast<char*>(buffer) + done,
+        const ssize_t n = read(handle, static_cast<char *>(buffer) + done,
                                std::min<std::size_t>(size - done, INT_MAX));
         if (n > 0)
             done += static_cast<std::size_t>(n);
@@ -74,7 +74,7 @@ std::size_t ReadFully(int handle, void* buffer, std::size_t size, int& error) {
 
 uint64_t pageDrops = 0;
 
-uint16_t CloseHandle(File& file) {
+uint16_t CloseHandle(File &file) {
     const fault_plan::Fault fault = fault_plan::Next(FileOperation::Close);
     uint16_t result = 0;
     // EINVAL: the host file cannot be synchronised (a pipe or device); nothing to flush.
@@ -97,7 +97,7 @@ constexpr int OpenFlags = O_CLOEXEC | O_NONBLOCK;
 // into a file with other names (hard links): the write would change what lies behind them, maybe
 // outside the drive. Such a file is refused as it was, as is a directory, pipe or device, which
 // are no files to DOS (and a pipe would hang the first read).
-uint16_t OpenForWriting(const files::DrivePath& path, int& handle) {
+uint16_t OpenForWriting(const files::DrivePath &path, int &handle) {
     std::string name;
     const int parent = files::OpenParentBeneath(path.Root, path.Relative, name);
     if (parent < 0)
@@ -120,7 +120,7 @@ uint16_t OpenForWriting(const files::DrivePath& path, int& handle) {
     return result;
 }
 
-uint16_t Open(File& file, uint16_t recordSize, bool create) {
+uint16_t Open(File &file, uint16_t recordSize, bool create) {
     if (file.Handle >= 0)
         if (const uint16_t result = CloseHandle(file))
             return result;
@@ -170,7 +170,7 @@ uint16_t Open(File& file, uint16_t recordSize, bool create) {
     return 0;
 }
 
-uint16_t Transfer(File& file, void* buffer, uint16_t count, bool wholeCount, uint16_t& result) {
+uint16_t Transfer(File &file, void *buffer, uint16_t count, bool wholeCount, uint16_t &result) {
     result = 0;
     if (file.Handle < 0)
         return code::FileNotOpen;
@@ -185,7 +185,7 @@ uint16_t Transfer(File& file, void* buffer, uint16_t count, bool wholeCount, uin
     return wholeCount && done < size ? code::DiskReadError : 0;
 }
 
-uint16_t Write(File& file, const void* buffer, uint16_t count, uint16_t& result) {
+uint16_t Write(File &file, const void *buffer, uint16_t count, uint16_t &result) {
     result = 0;
     if (file.Handle < 0)
         return code::FileNotOpen;
@@ -202,7 +202,7 @@ uint16_t Write(File& file, const void* buffer, uint16_t count, uint16_t& result)
     if (size > 0)
         file.Written = true;
     while (done < size) {
-        const ssize_t n = write(file.Handle, static_cast<const char*>(buffer) + done,
+        const ssize_t n = write(file.Handle, static_cast<const char *>(buffer) + done,
                                 std::min<std::size_t>(size - done, INT_MAX));
         if (n > 0) {
             done += static_cast<std::size_t>(n);
@@ -225,11 +225,11 @@ uint16_t Write(File& file, const void* buffer, uint16_t count, uint16_t& result)
 
 } // namespace
 
-void Assign(File& file, std::string_view name) { file.Name = name; }
+void Assign(File &file, std::string_view name) { file.Name = name; }
 
 uint64_t PageDrops() { return pageDrops; }
 
-void RaiseFileError(uint16_t code, const File& file, const char* operation, Where where) {
+void RaiseFileError(uint16_t code, const File &file, const char *operation, Where where) {
     RunTimeError error = RunError(code, where);
     error.DosPath = file.Name.View();
     error.Operation = operation;
@@ -244,21 +244,21 @@ void RaiseFileError(uint16_t code, const File& file, const char* operation, Wher
 
 namespace {
 // The I/O check, naming the file in the error.
-void FileCheck(uint16_t result, const File& file, const char* operation, Where where) {
+void FileCheck(uint16_t result, const File &file, const char *operation, Where where) {
     if (result != 0)
         RaiseFileError(result, file, operation, where);
 }
 } // namespace
 
-void Reset(File& file, uint16_t recordSize, Where where) {
+void Reset(File &file, uint16_t recordSize, Where where) {
     FileCheck(Open(file, recordSize, false), file, "open", where);
 }
 
-void Rewrite(File& file, uint16_t recordSize, Where where) {
+void Rewrite(File &file, uint16_t recordSize, Where where) {
     FileCheck(Open(file, recordSize, true), file, "create", where);
 }
 
-void Seek(File& file, int32_t record, Where where) {
+void Seek(File &file, int32_t record, Where where) {
     uint16_t result = 0;
     if (file.Handle < 0)
         result = code::FileNotOpen;
@@ -269,7 +269,7 @@ void Seek(File& file, int32_t record, Where where) {
     FileCheck(result, file, "seek in", where);
 }
 
-int32_t FileSize(File& file, Where where) {
+int32_t FileSize(File &file, Where where) {
     uint16_t result = 0;
     struct stat status {};
     if (file.Handle < 0)
@@ -282,24 +282,24 @@ int32_t FileSize(File& file, Where where) {
     return static_cast<int32_t>(std::min<off_t>(status.st_size / file.RecordSize, INT32_MAX));
 }
 
-void ReadRecords(File& file, void* records, uint16_t count, Where where) {
+void ReadRecords(File &file, void *records, uint16_t count, Where where) {
     uint16_t moved = 0;
     FileCheck(Transfer(file, records, count, true, moved), file, "read", where);
 }
 
-void BlockRead(File& file, void* buffer, uint16_t count, uint16_t& result, Where where) {
+void BlockRead(File &file, void *buffer, uint16_t count, uint16_t &result, Where where) {
     FileCheck(Transfer(file, buffer, count, false, result), file, "read", where);
 }
 
-void BlockWrite(File& file, const void* buffer, uint16_t count, uint16_t& result, Where where) {
+void BlockWrite(File &file, const void *buffer, uint16_t count, uint16_t &result, Where where) {
     FileCheck(Write(file, buffer, count, result), file, "write", where);
 }
 
-void Close(File& file, Where where) {
+void Close(File &file, Where where) {
     FileCheck(file.Handle < 0 ? code::FileNotOpen : CloseHandle(file), file, "close", where);
 }
 
-void Erase(File& file, Where where) {
+void Erase(File &file, Where where) {
     uint16_t result = 0;
     files::DrivePath path;
     std::string name;

@@ -23,51 +23,51 @@ struct File {
 
 using Where = std::source_location;
 
-void Assign(File& file, std::string_view name);
+void Assign(File &file, std::string_view name);
 // Opens an existing file for reading and writing (read-only where the file or medium is).
-void Reset(File& file, uint16_t recordSize = 128, Where where = Where::current());
+void Reset(File &file, uint16_t recordSize = 128, Where where = Where::current());
 // Creates a file, or empties an existing one.
-void Rewrite(File& file, uint16_t recordSize = 128, Where where = Where::current());
-void Seek(File& file, int32_t record, Where where = Where::current());
-int32_t FileSize(File& file, Where where = Where::current());
+void Rewrite(File &file, uint16_t recordSize = 128, Where where = Where::current());
+void Seek(File &file, int32_t record, Where where = Where::current());
+int32_t FileSize(File &file, Where where = Where::current());
 // Reads count whole records into records; a file that ends first is error 100.
-void ReadRecords(File& file, void* records, uint16_t count, Where where = Where::current());
-void BlockRead(File& file, void* buffer, uint16_t count, uint16_t& result,
+void ReadRecords(File &file, void *records, uint16_t count, Where where = Where::current());
+void BlockRead(File &file, void *buffer, uint16_t count, uint16_t &result,
                Where where = Where::current());
-void BlockWrite(File& file, const void* buffer, uint16_t count, uint16_t& result,
+void BlockWrite(File &file, const void *buffer, uint16_t count, uint16_t &result,
                 Where where = Where::current());
-void Close(File& file, Where where = Where::current());
+void Close(File &file, Where where = Where::current());
 // How many opens have dropped a file's cached pages so far (for tests of what a phase contains).
 uint64_t PageDrops();
 // Raises the run-time error code for an operation on file ("open", "write", ...), with the file's
 // DOS name and host path in it, as the operations here do.
-[[noreturn]] void RaiseFileError(uint16_t code, const File& file, const char* operation,
+[[noreturn]] void RaiseFileError(uint16_t code, const File &file, const char *operation,
                                  Where where = Where::current());
 
 // Removes the file named by Assign (closed, or the host keeps it until it is).
-void Erase(File& file, Where where = Where::current());
+void Erase(File &file, Where where = Where::current());
 
 // The file a test is writing, open in file: until ForgetPartialFile, a program ended by a signal
 // or by closing its window removes it first (CatchEndingSignals). One file at a time.
-void WatchPartialFile(const File& file);
+void WatchPartialFile(const File &file);
 void ForgetPartialFile();
 
 // Read(f, a, b, ...) reads one record into each variable, as one request.
-template <typename T> void Read(File& file, T& a, Where where = Where::current()) {
+template <typename T> void Read(File &file, T &a, Where where = Where::current()) {
     ReadRecords(file, &a, 1, where);
 }
-template <typename T> void Read(File& file, T& a, T& b, Where where = Where::current()) {
+template <typename T> void Read(File &file, T &a, T &b, Where where = Where::current()) {
     T v[2];
     ReadRecords(file, v, 2, where);
     a = v[0], b = v[1];
 }
-template <typename T> void Read(File& file, T& a, T& b, T& c, Where where = Where::current()) {
+template <typename T> void Read(File &file, T &a, T &b, T &c, Where where = Where::current()) {
     T v[3];
     ReadRecords(file, v, 3, where);
     a = v[0], b = v[1], c = v[2];
 }
 template <typename T>
-void Read(File& file, T& a, T& b, T& c, T& d, Where where = Where::current()) {
+void Read(File &file, T &a, T &b, T &c, T &d, Where where = Where::current()) {
     T v[4];
     ReadRecords(file, v, 4, where);
     a = v[0], b = v[1], c = v[2], d = v[3];
@@ -91,13 +91,13 @@ struct SearchRec {
     std::shared_ptr<const SearchListing> Listing;
 };
 // Each sets the search's status, RunTime.DosError.
-void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec& rec);
-void FindNext(SearchRec& rec);
+void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec &rec);
+void FindNext(SearchRec &rec);
 
 // --- Drives ---
 
 // Maps a drive letter to a host directory (empty: nothing behind the letter).
-void SetDrive(char letter, const std::string& hostDirectory);
+void SetDrive(char letter, const std::string &hostDirectory);
 // The host directory of a letter, or empty.
 std::string DriveDirectory(char letter);
 // Back to the start-up mapping: KORVENA_DRIVE_A ... _Z, then the defaults (C: beside the
@@ -110,12 +110,12 @@ std::string DriveDescription(char letter);
 // The host path that a DOS path names: as TranslatePath finds it, else (a path that leads nowhere
 // yet) the drive's directory and the names as written. Empty when the drive has no directory;
 // driveLetter, when given, receives the path's lower-case letter (0 for none).
-std::string HostPathFor(std::string_view dosPath, char* driveLetter = nullptr);
+std::string HostPathFor(std::string_view dosPath, char *driveLetter = nullptr);
 
 // Translates a DOS path to its host path inside its drive's directory, matching names
 // case-insensitively and short aliases to their files. Returns 0 or a DOS error number.
 // mustExist: the last component must exist (else 2); its directory must exist in any case (3).
 // A path without a drive letter is on C:; '/' separates like '\'; ".." stops at the drive's root.
 // 15 for a drive that is not a letter, 152 for a letter with no (or a vanished) directory.
-uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string& hostPath,
-                       char* driveLetter = nullptr);
+uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string &hostPath,
+                       char *driveLetter = nullptr);

@@ -36,8 +36,8 @@ struct Descriptor {
             errno = saved;
         }
     }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
     int Release() {
         const int handle = Handle;
         Handle = -1;
@@ -51,7 +51,7 @@ int Fail(int error) {
 }
 
 // The names of a path in order; empty names and "." say nothing.
-void PushNames(std::deque<std::string>& names, std::string_view path) {
+void PushNames(std::deque<std::string> &names, std::string_view path) {
     std::deque<std::string> front;
     while (!path.empty()) {
         const std::size_t slash = path.find('/');
@@ -63,12 +63,12 @@ void PushNames(std::deque<std::string>& names, std::string_view path) {
     names.insert(names.begin(), front.begin(), front.end());
 }
 
-int KernelOpen(int rootHandle, const std::string& relative, int flags, mode_t mode) {
+int KernelOpen(int rootHandle, const std::string &relative, int flags, mode_t mode) {
     open_how how{};
     how.flags = static_cast<uint64_t>(flags);
     how.mode = (flags & O_CREAT) ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const char* path = relative.empty() ? "." : relative.c_str();
+    const char *path = relative.empty() ? "." : relative.c_str();
     // EAGAIN: a rename raced with a "..", and the kernel could not be sure it stayed beneath.
     for (int attempt = 0; attempt < 8; ++attempt) {
         const long handle = syscall(SYS_openat2, rootHandle, path, &how, sizeof how);
@@ -79,7 +79,7 @@ int KernelOpen(int rootHandle, const std::string& relative, int flags, mode_t mo
 }
 
 // Whether path lies in directory by its spelling; below is the rest of it.
-bool Below(std::string directory, const std::string& path, std::string& below) {
+bool Below(std::string directory, const std::string &path, std::string &below) {
     while (directory.size() > 1 && directory.back() == '/')
         directory.pop_back();
     if (directory == "/") {
@@ -95,18 +95,18 @@ bool Below(std::string directory, const std::string& path, std::string& below) {
 
 // An absolute link's target as a path below root (as the drive names it or as it resolves),
 // or false when it lies outside. Its ".." are still walked, so they cannot climb out.
-bool InsideRoot(const std::string& root, const std::string& target, std::string& below) {
+bool InsideRoot(const std::string &root, const std::string &target, std::string &below) {
     if (Below(root, target, below))
         return true;
     char resolved[PATH_MAX];
     return realpath(root.c_str(), resolved) && Below(resolved, target, below);
 }
 
-int WalkOpen(int rootHandle, const std::string& root, const std::string& relative, int flags,
+int WalkOpen(int rootHandle, const std::string &root, const std::string &relative, int flags,
              mode_t mode) {
     std::vector<int> directories; // below the root, the deepest last
     struct Closer {
-        std::vector<int>& Handles;
+        std::vector<int> &Handles;
         ~Closer() {
             const int saved = errno;
             for (const int handle : Handles)
@@ -136,8 +136,8 @@ int WalkOpen(int rootHandle, const std::string& root, const std::string& relativ
         if (length < 0 && errno != EINVAL && errno != ENOENT)
             return -1;
         if (length < 0) {
-            const int nameFlags = last ? (flags | O_NOFOLLOW)
-                                       : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int nameFlags =
+                last ? (flags | O_NOFOLLOW) : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             Descriptor opened(openat(current(), name.c_str(), nameFlags, mode));
             // O_NOFOLLOW says ELOOP, O_DIRECTORY ENOTDIR, and O_PATH opens the link itself.
             struct stat status {};
@@ -194,7 +194,7 @@ bool UseKernelResolution(bool use) {
     return previous;
 }
 
-int OpenBeneath(const std::string& root, const std::string& relative, int flags, mode_t mode) {
+int OpenBeneath(const std::string &root, const std::string &relative, int flags, mode_t mode) {
     // The drive's own directory is followed wherever it leads: it is the user's setting.
     Descriptor rootHandle(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (rootHandle.Handle < 0)
@@ -212,7 +212,7 @@ int OpenBeneath(const std::string& root, const std::string& relative, int flags,
     return WalkOpen(rootHandle.Handle, root, relative, flags, mode);
 }
 
-int OpenParentBeneath(const std::string& root, const std::string& relative, std::string& name) {
+int OpenParentBeneath(const std::string &root, const std::string &relative, std::string &name) {
     const std::size_t slash = relative.rfind('/');
     name = slash == std::string::npos ? relative : relative.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")

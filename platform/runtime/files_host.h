@@ -20,14 +20,14 @@ struct DrivePath {
     std::string Host() const { return Relative.empty() ? Root : Root + "/" + Relative; }
 };
 // TranslatePath, giving the two parts.
-uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath& path);
+uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath &path);
 
 // Opens relative beneath the directory root (which may itself be a symbolic link): a symbolic
 // link met on the way is followed only to a place inside root. Returns the descriptor, or -1
 // with errno (EXDEV where the path would lead out of root).
-int OpenBeneath(const std::string& root, const std::string& relative, int flags, mode_t mode = 0);
+int OpenBeneath(const std::string &root, const std::string &relative, int flags, mode_t mode = 0);
 // The directory that holds relative's last name, opened beneath root (O_PATH), and that name.
-int OpenParentBeneath(const std::string& root, const std::string& relative, std::string& name);
+int OpenParentBeneath(const std::string &root, const std::string &relative, std::string &name);
 
 // Whether OpenBeneath lets the kernel resolve (openat2 with RESOLVE_BENEATH) or walks the path
 // one name at a time itself, as it does on kernels without openat2. Returns the previous choice.

@@ -17,7 +17,7 @@
 
 struct SearchListing {
     std::vector<drives::DirectoryEntry> Entries; // those matching the pattern, in name order
-    int Directory = -1; // held open: each entry's look-up then skips the walk down the path
+    int Directory = -1;    // held open: each entry's look-up then skips the walk down the path
     files::DrivePath Path; // of the directory, for following a link beneath the drive
     ~SearchListing() {
         if (Directory >= 0)
@@ -53,7 +53,7 @@ std::string EntryForm(std::string_view name) {
     return form;
 }
 
-bool Matches(const std::string& pattern, const std::string& name) {
+bool Matches(const std::string &pattern, const std::string &name) {
     for (std::size_t i = 0; i < 11; ++i)
         if (pattern[i] != '?' && pattern[i] != name[i])
             return false;
@@ -74,13 +74,13 @@ int32_t PackedTime(time_t modified) {
 }
 
 // What an entry is; a symbolic link counts as what it leads to inside the drive.
-bool EntryStatus(const SearchListing& listing, const std::string& name, struct stat& status) {
+bool EntryStatus(const SearchListing &listing, const std::string &name, struct stat &status) {
     if (fstatat(listing.Directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (!S_ISLNK(status.st_mode))
         return true;
-    const std::string relative = listing.Path.Relative.empty() ? name
-                                                               : listing.Path.Relative + "/" + name;
+    const std::string relative =
+        listing.Path.Relative.empty() ? name : listing.Path.Relative + "/" + name;
     const int target = files::OpenBeneath(listing.Path.Root, relative, O_PATH | O_CLOEXEC);
     if (target < 0)
         return false;
@@ -90,11 +90,11 @@ bool EntryStatus(const SearchListing& listing, const std::string& name, struct s
 }
 
 // Moves to the next entry the attribute admits; the record keeps its fields when none is left.
-void Advance(SearchRec& rec) {
-    const std::vector<drives::DirectoryEntry>* entries =
+void Advance(SearchRec &rec) {
+    const std::vector<drives::DirectoryEntry> *entries =
         rec.Listing ? &rec.Listing->Entries : nullptr;
     while (entries && rec.Next < entries->size()) {
-        const drives::DirectoryEntry& entry = (*entries)[rec.Next++];
+        const drives::DirectoryEntry &entry = (*entries)[rec.Next++];
         const bool hidden = entry.HostName[0] == '.';
         if (hidden && !(rec.SearchAttr & HiddenAttribute))
             continue;
@@ -124,7 +124,7 @@ void Advance(SearchRec& rec) {
 }
 
 // The search's directory and pattern: "d:\*.*" gives "d:\" and "*.*".
-uint16_t OpenSearch(std::string_view pattern, files::DrivePath& directory, std::string& names) {
+uint16_t OpenSearch(std::string_view pattern, files::DrivePath &directory, std::string &names) {
     std::size_t cut = pattern.find_last_of("\\/");
     std::string directoryPath;
     if (cut != std::string_view::npos) {
@@ -150,7 +150,7 @@ uint16_t OpenSearch(std::string_view pattern, files::DrivePath& directory, std::
 
 } // namespace
 
-void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec& rec) {
+void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec &rec) {
     rec.Listing.reset();
     rec.Next = 0;
     files::DrivePath directory;
@@ -160,8 +160,8 @@ void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec& rec) {
         return;
     }
     auto listing = std::make_shared<SearchListing>();
-    listing->Directory = files::OpenBeneath(directory.Root, directory.Relative,
-                                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    listing->Directory =
+        files::OpenBeneath(directory.Root, directory.Relative, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::vector<drives::DirectoryEntry> entries;
     const int error =
         listing->Directory < 0
@@ -175,7 +175,7 @@ void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec& rec) {
     }
     listing->Path = directory;
     const std::string form = EntryForm(names);
-    for (drives::DirectoryEntry& entry : entries)
+    for (drives::DirectoryEntry &entry : entries)
         if (Matches(form, EntryForm(entry.DosName)))
             listing->Entries.push_back(std::move(entry));
     rec.Directory = directory.Host();
@@ -185,4 +185,4 @@ void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec& rec) {
     Advance(rec);
 }
 
-void FindNext(SearchRec& rec) { Advance(rec); }
+void FindNext(SearchRec &rec) { Advance(rec); }

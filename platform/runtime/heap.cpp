@@ -12,23 +12,23 @@ constexpr uint32_t DefaultHeapLimit = 512 * 1024;
 struct Heap {
     uint32_t Limit = DefaultHeapLimit;
     uint32_t Used = 0;
-    std::unordered_map<void*, uint32_t> Blocks; // block -> size asked for
+    std::unordered_map<void *, uint32_t> Blocks; // block -> size asked for
 };
 
-Heap& TheHeap() {
+Heap &TheHeap() {
     static Heap heap;
     return heap;
 }
 
 } // namespace
 
-void* GetMem(uint32_t size, std::source_location where) {
-    Heap& heap = TheHeap();
+void *GetMem(uint32_t size, std::source_location where) {
+    Heap &heap = TheHeap();
     // Used may exceed a limit lowered after blocks were given out: no subtraction that wraps.
     if (heap.Used > heap.Limit || size > heap.Limit - heap.Used)
         RaiseRunError(DosErrorCode::HeapOverflow, where);
     // Zero-filled, so whatever a test writes from an unfilled block is no leftover memory.
-    void* block = std::calloc(size == 0 ? 1 : size, 1);
+    void *block = std::calloc(size == 0 ? 1 : size, 1);
     if (!block)
         RaiseRunError(DosErrorCode::HeapOverflow, where);
     heap.Blocks.emplace(block, size);
@@ -36,10 +36,10 @@ void* GetMem(uint32_t size, std::source_location where) {
     return block;
 }
 
-void FreeMem(void* block, uint32_t size) {
+void FreeMem(void *block, uint32_t size) {
     if (!block)
         return;
-    Heap& heap = TheHeap();
+    Heap &heap = TheHeap();
     const auto found = heap.Blocks.find(block);
     // A block the heap never gave out, or with another size than it was given.
     if (found == heap.Blocks.end() || found->second != size)
@@ -54,8 +54,8 @@ uint32_t HeapUsed() { return TheHeap().Used; }
 void SetHeapLimit(uint32_t bytes) { TheHeap().Limit = bytes; }
 
 void ResetHeap() {
-    Heap& heap = TheHeap();
-    for (const auto& [block, size] : heap.Blocks)
+    Heap &heap = TheHeap();
+    for (const auto &[block, size] : heap.Blocks)
         std::free(block);
     heap.Blocks.clear();
     heap.Used = 0;

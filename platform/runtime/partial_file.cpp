@@ -8,8 +8,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "platform/runtime/files.h"
 #include "platform/machine/machine_internal.h"
+#include "platform/runtime/files.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ char watchedPath[4096];
 
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void Say(const char* text) {
+void Say(const char *text) {
     std::size_t length = 0;
     while (text[length])
         ++length;
@@ -51,7 +51,7 @@ void OnEndingSignal(int signal) {
 
 } // namespace
 
-void WatchPartialFile(const File& file) {
+void WatchPartialFile(const File &file) {
     int expected = Watching;
     state.compare_exchange_strong(expected, Idle);
     if (expected == Taken || file.HostPath.size() >= sizeof watchedPath)

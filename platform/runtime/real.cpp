@@ -49,7 +49,7 @@ long double RoundToReal(long double value, std::source_location where) {
 
 Real::Real(long double value, std::source_location where) : value_(RoundToReal(value, where)) {}
 
-Real& Real::operator=(long double value) {
+Real &Real::operator=(long double value) {
     value_ = RoundToReal(value);
     return *this;
 }

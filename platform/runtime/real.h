@@ -10,7 +10,7 @@ public:
     Real() = default;
     Real(long double value, std::source_location where = std::source_location::current());
     operator long double() const { return value_; }
-    Real& operator=(long double value);
+    Real &operator=(long double value);
     long double Value() const { return value_; }
     // The six bytes as stored: exponent byte first in memory order of the old machine
     // (byte 0 exponent, bytes 1-5 mantissa low to high with the sign in the top bit).

@@ -9,9 +9,9 @@
 namespace {
 // The place in the report: a 16-bit hash of the source file as segment, the line as offset,
 // so the same failing call always reports the same address.
-uint16_t SegmentOf(const char* file) {
+uint16_t SegmentOf(const char *file) {
     uint32_t hash = 2166136261u;
-    for (const char* p = file; *p; ++p)
+    for (const char *p = file; *p; ++p)
         hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
     return static_cast<uint16_t>(hash ^ (hash >> 16));
 }

@@ -1,4 +1,5 @@
-// Length-limited strings: an assignment keeps at most MaxLength characters, as the program's strings do.
+// Length-limited strings: an assignment keeps at most MaxLength characters, as the program's
+// strings do.
 #pragma once
 
 #include <cstddef>
@@ -8,40 +9,42 @@
 template <std::size_t MaxLength> class ShortString {
 public:
     ShortString() = default;
-    ShortString(const char* text) { Assign(text); }
+    ShortString(const char *text) { Assign(text); }
     ShortString(std::string_view text) { Assign(text); }
-    ShortString(const std::string& text) { Assign(text); }
-    template <std::size_t Other> ShortString(const ShortString<Other>& other) { Assign(other.View()); }
-
-    ShortString& operator=(std::string_view text) {
-        Assign(text);
-        return *this;
-    }
-    ShortString& operator=(const char* text) {
-        Assign(text);
-        return *this;
-    }
-    ShortString& operator=(const std::string& text) {
-        Assign(text);
-        return *this;
+    ShortString(const std::string &text) { Assign(text); }
+    template <std::size_t Other> ShortString(const ShortString<Other> &other) {
+        Assign(other.View());
     }
 
-    const std::string& Text() const { return text_; }
+    ShortString &operator=(std::string_view text) {
+        Assign(text);
+        return *this;
+    }
+    ShortString &operator=(const char *text) {
+        Assign(text);
+        return *this;
+    }
+    ShortString &operator=(const std::string &text) {
+        Assign(text);
+        return *this;
+    }
+
+    const std::string &Text() const { return text_; }
     std::string_view View() const { return text_; }
     operator std::string_view() const { return text_; }
     std::size_t Length() const { return text_.size(); }
     bool Empty() const { return text_.empty(); }
     char operator[](std::size_t i) const { return text_[i]; }
 
-    friend bool operator==(const ShortString& a, std::string_view b) { return a.text_ == b; }
-    friend bool operator==(const ShortString& a, const char* b) { return a.text_ == b; }
-    template <std::size_t Other> bool operator==(const ShortString<Other>& b) const {
+    friend bool operator==(const ShortString &a, std::string_view b) { return a.text_ == b; }
+    friend bool operator==(const ShortString &a, const char *b) { return a.text_ == b; }
+    template <std::size_t Other> bool operator==(const ShortString<Other> &b) const {
         return text_ == b.View();
     }
-    friend std::string operator+(const ShortString& a, std::string_view b) {
+    friend std::string operator+(const ShortString &a, std::string_view b) {
         return a.text_ + std::string(b);
     }
-    friend std::string operator+(std::string_view a, const ShortString& b) {
+    friend std::string operator+(std::string_view a, const ShortString &b) {
         return std::string(a) + b.text_;
     }
 

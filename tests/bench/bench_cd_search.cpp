@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench/cd_rom.h"
-#include "platform/runtime/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/runtime/files.h"
 #include "shell/app_state.h"
 
 namespace {

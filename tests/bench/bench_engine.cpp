@@ -14,9 +14,9 @@
 #include "engine3d/projection.h"
 #include "engine3d/rotation.h"
 #include "mouse/mouse.h"
-#include "platform/runtime/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/runtime/files.h"
 
 namespace {
 
