@@ -1,6 +1,6 @@
 // What a window back end provides and what it receives: the whole of a port to another window
 // system. A port writes the functions of namespace backend (the SDL back end's are the files
-// platform/sdl_*.cpp) and calls the machine's functions below; nothing else in the program knows
+// in platform/sdl/) and calls the machine's functions below; nothing else in the program knows
 // which window system it runs on. The machine's window loop (platform/machine/window_loop.cpp)
 // calls the back end from the process's main thread, while the program runs on a thread of its own.
 #pragma once
