@@ -190,7 +190,8 @@ Settings (environment variables):
                       the host directory of a drive letter. By default C: is
                         drive_c beside the program (when installed:
                         ~/.local/share/korvena/drive_c), A: the first mounted
-                        floppy and D: the first mounted CD or DVD
+                        floppy, D: the first mounted CD or DVD, E: onward the
+                        other mounted sticks, cards and disks (see --drives)
   KORVENA_SCALE=N     the window's scale (default: the largest that fits)
   KORVENA_VIDEO=headless
                       run without a window
