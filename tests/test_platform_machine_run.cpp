@@ -292,6 +292,14 @@ TEST_F(Presenting, TheWindowIsToldWherePicturesChanged) {
     EXPECT_EQ(frame->Pixels[10 * ScreenWidth + 300], Red);
     EXPECT_FALSE(machine::TakeFrame(*frame));
 
+    Bar(0, 100, ScreenWidth - 1, 163); // rows of several bands, all of their columns
+    IdleWait();
+    ASSERT_TRUE(machine::TakeFrame(*frame));
+    ASSERT_EQ(frame->Changed.size(), 1u);
+    EXPECT_EQ((std::vector<int>{frame->Changed[0].X, frame->Changed[0].Y, frame->Changed[0].Width,
+                                frame->Changed[0].Height}),
+              (std::vector<int>{0, 100, ScreenWidth, 64}));
+
     PutPixel(639, 479, White); // long work without a wait
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     ASSERT_TRUE(machine::TakeFrame(*frame));

@@ -105,8 +105,21 @@ void ChangedRects(const uint8_t *picture, const uint8_t *earlier,
                 firstRow = y;
             lastRow = y;
         }
-        if (firstRow >= 0)
-            changed.push_back({left, firstRow, right - left, lastRow - firstRow + 1});
+        if (firstRow < 0)
+            continue;
+        const machine::PixelRect band{left, firstRow, right - left, lastRow - firstRow + 1};
+        // A band that goes on from the one above over the same columns joins it, so a picture
+        // that changed all over is one rectangle (the window pays for each). Bands of different
+        // columns stay apart: joined, they would draw more than they save.
+        if (!changed.empty()) {
+            machine::PixelRect &above = changed.back();
+            if (above.Y + above.Height == band.Y && above.X == band.X &&
+                above.Width == band.Width) {
+                above.Height += band.Height;
+                continue;
+            }
+        }
+        changed.push_back(band);
     }
 }
 
