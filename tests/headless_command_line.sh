@@ -10,20 +10,12 @@ set -euo pipefail
 korvena=$(realpath "$1")
 build=$(realpath "$2")
 figures=$build/korvena-figures
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/korvena-command-line.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+HEADLESS_NAME=command-line
+source "$(dirname "$0")/e2e/headless_lib.sh"
 # No display and no settings from the caller: a window that is tried anyway fails with 1.
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER KORVENA_VIDEO KORVENA_SCALE KORVENA_DRIVE_C
 for letter in {A..Z}; do unset "KORVENA_DRIVE_$letter"; done
 
-fail() {
-    echo "FAIL: $*" >&2
-    for file in "$tmp/out" "$tmp/err"; do
-        [ -s "$file" ] && { echo "--- $(basename "$file")" >&2; cat -A "$file" >&2; }
-    done
-    exit 1
-}
-check() { [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"; }
 
 # Runs a command with a time limit and stdin at its end: its output in $tmp/out and $tmp/err, its
 # exit code in $code.

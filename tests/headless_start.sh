@@ -8,19 +8,11 @@ set -euo pipefail
 
 korvena=$(realpath "$1")
 build=$(realpath "$2")
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/korvena-headless.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+HEADLESS_NAME=headless
+source "$(dirname "$0")/e2e/headless_lib.sh"
 export KORVENA_VIDEO=headless
 unset KORVENA_DRIVE_C XDG_DATA_HOME
 
-fail() {
-    echo "FAIL: $*" >&2
-    for file in "$tmp/out" "$tmp/err"; do
-        [ -s "$file" ] && { echo "--- $(basename "$file")" >&2; cat -A "$file" >&2; }
-    done
-    exit 1
-}
-check() { [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"; }
 # Whether the errors hold TEXT as it is (no pattern).
 said() { grep -qF -- "$1" "$tmp/err"; }
 
