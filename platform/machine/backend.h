@@ -45,7 +45,8 @@ bool OpenWindow(int scale, std::string &why);
 // machine: keys, text, the pointer, the window closed, the display lost. Alt+Enter switches
 // between the window and full screen here; the picture then fits the new size (FitPicture).
 void WaitForEvents(int32_t milliseconds);
-// From the program thread: a new picture is ready, so WaitForEvents returns now.
+// From the program thread: a new picture is ready or the program ended, so WaitForEvents returns
+// now.
 void WakeWindow();
 // Shows the picture where it changed, letterboxed at the largest whole scale that fits
 // (FitPicture, ScalePicture). Its pixels stay unchanged until the next call, for redrawing the
