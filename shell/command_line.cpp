@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/machine/machine.h"
 #include "platform/runtime/drive_detection.h"
 
 #ifndef KORVENA_VERSION
@@ -13,9 +14,6 @@
 #endif
 
 namespace {
-
-// KORVENA_SCALE takes the same range.
-constexpr long LargestScale = 16;
 
 struct Option {
     std::string_view Long;

@@ -60,7 +60,6 @@ uint32_t Clock();
 void UseRealClock();          // the host's clocks instead, with KORVENA_CLOCK and _STOPWATCH
 void UseFineClock(bool fine); // readings in true hundredths (KORVENA_CLOCK=fine)
 void UseTimeOfDayStopwatch(bool onTimeOfDay); // KORVENA_STOPWATCH=dos
-uint64_t Monotonic();                         // nanoseconds on the machine's monotonic clock
 
 // Called at every poll of the program: each clock reading, key test or read, mouse call.
 // A test moves the pointer, types keys or changes the clock from it.

@@ -190,6 +190,4 @@ void UseFineClock(bool fine) { machineClock.Fine = fine; }
 
 void UseTimeOfDayStopwatch(bool onTimeOfDay) { machineClock.OnTimeOfDay = onTimeOfDay; }
 
-uint64_t Monotonic() { return MonotonicNanoseconds(); }
-
 } // namespace headless

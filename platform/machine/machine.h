@@ -9,6 +9,9 @@
 // The program's body; its regular end is exit code 0. Halt and run-time errors unwind out of it.
 using ProgramBody = void (*)();
 
+// The window's whole-number scales (KORVENA_SCALE, --scale): 1 to this.
+constexpr int LargestScale = 16;
+
 // Runs body on the machine chosen by KORVENA_VIDEO ("headless" or, by default, the SDL window)
 // and returns the exit code: 0 at the body's end, Halt's code, or a run-time error's number after
 // its report on stdout. The SDL back end runs body on its own thread and the window on this one.

@@ -62,7 +62,7 @@ int ChooseScale() {
     if (setting && *setting) {
         char *end = nullptr;
         long scale = std::strtol(setting, &end, 10);
-        if (end != setting && *end == '\0' && scale >= 1 && scale <= 16) {
+        if (end != setting && *end == '\0' && scale >= 1 && scale <= LargestScale) {
             if (!desktopKnown || scale <= fits)
                 return int(scale);
             std::fprintf(stderr,
@@ -71,9 +71,9 @@ int ChooseScale() {
             return fits;
         }
         std::fprintf(stderr,
-                     "korvena: KORVENA_SCALE=%s is not a whole number from 1 to 16; "
+                     "korvena: KORVENA_SCALE=%s is not a whole number from 1 to %d; "
                      "using the largest scale that fits\n",
-                     setting);
+                     setting, LargestScale);
     }
     return fits;
 }
