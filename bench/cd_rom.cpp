@@ -25,8 +25,10 @@ uint32_t HundredthsOfDay() {
     return ((uint32_t(hour) * 60 + minute) * 60 + second) * 100 + hundredths;
 }
 
+bool abandonedByKey = false;
+
 // Why the search gave up, in the door, for long enough to be read before the results door covers
-// it; a key pressed meanwhile stays for the results door.
+// it.
 void GiveUpSearch(std::string_view why) {
     constexpr uint32_t ShownHundredths = 150;
     constexpr uint32_t DayHundredths = 24u * 60 * 60 * 100;
@@ -44,7 +46,10 @@ void GiveUpSearch(std::string_view why) {
 
 } // namespace
 
+bool CdSearchAbandoned() { return abandonedByKey; }
+
 bool FindLargeCdFile(SearchRec &found) {
+    abandonedByKey = false;
     OutTextXY(DoorX(210), DoorY(40), "Looking for file >2MB in " + CdRoot());
     FindFirst(CdRoot() + "*.*", Archive, found);
     if (RunTime.DosError != 0) {
@@ -52,8 +57,11 @@ bool FindLargeCdFile(SearchRec &found) {
         return false;
     }
     while (found.Size < LargeFileSize) {
-        if (KeyPressed())
+        if (KeyPressed()) {
+            TakeWaitingKey(); // it was typed to stop the search, not to answer the results door
+            abandonedByKey = true;
             return false;
+        }
         FindNext(found);
         if (RunTime.DosError != 0) {
             GiveUpSearch("No file of 2 MB or more");

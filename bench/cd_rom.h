@@ -9,9 +9,11 @@
 constexpr int32_t LargeFileSize = 2097152;
 
 // Looks for the file; true with its entry in found. False when a key abandoned the search (the
-// key stays pending), or when it found no file at all (drive not ready, empty root) or the
+// search takes the key), or when it found no file at all (drive not ready, empty root) or the
 // entries ran out before one of 2 MB: the door then says so for 1.5 s.
 bool FindLargeCdFile(SearchRec &found);
+// Whether a key abandoned the last search: the rest of a full test is abandoned with it.
+bool CdSearchAbandoned();
 
 // Slot 1: Trunc(file size / time of the 1000 block reads, closing included), or of the bytes
 // they delivered when the file shrank under them (0 when nothing came); slots 2, 3: 0.

@@ -66,7 +66,10 @@ void RunTest(std::string_view testName, std::string_view device) {
             RandomTests(device);
         if (testName == "full") {
             SequentialTests(device);
-            RandomTests(device);
+            // One key abandons the whole run; the search takes the key, so the random test's
+            // search would otherwise wait for another.
+            if (!(device == "CD" && CdSearchAbandoned()))
+                RandomTests(device);
         }
     } catch (const RunTimeError &failure) {
         // The failing test has closed its file and given its block back while unwinding; the

@@ -50,7 +50,6 @@ void ShowErrorPanel(const RunTimeError &error, char driveLetter) {
     SetTextStyle(SansSerifFont, HorizDir, 1);
     SetColor(Blue);
     OutTextXY(left + 20, ErrorPanelPromptTop, "Press any key to continue...");
-    // A key left from before (the one that ended the intro) would close the panel unseen; it
-    // stays for the screens after it.
+    // A key typed while the test ran would close the panel unseen.
     WaitForNewKey();
 }

@@ -58,6 +58,9 @@ void ShowResultsDoor() {
     SetTextStyle(SansSerifFont, HorizDir, 1);
     OutTextXY(150, 345, "Press Space to key to continoue...");
 
+    // Keys typed while the tests ran were not meant for this door: only a Space typed once it is
+    // seen closes it.
+    DropWaitingKeys();
     while (ReadKey() != ' ') {
     }
 }

@@ -122,9 +122,12 @@ void IntroSpinWord() {
 
 void PlayIntro() {
     IntroPrepare();
-    if (!IntroApproach() || !IntroTumble() || !IntroSpinScene() || !IntroBringWord())
-        return;
-    IntroSendWordBack();
-    IntroReloadWord();
-    IntroSpinWord();
+    if (IntroApproach() && IntroTumble() && IntroSpinScene() && IntroBringWord()) {
+        IntroSendWordBack();
+        IntroReloadWord();
+        IntroSpinWord();
+    }
+    // Only a key ends the intro, and it was typed for the intro: no later screen takes it as
+    // its answer.
+    TakeWaitingKey();
 }

@@ -142,9 +142,13 @@ void StartMachine() {
     headless::SetIdlePollLimit(IdlePolls);
     // The exit door waits by polling KeyPressed, not ReadKey: end its script the same way.
     static uint64_t idle = 0;
+    static std::size_t keysLeft = 0;
     idle = 0;
+    keysLeft = 0;
     headless::SetPollHook([] {
-        idle = headless::PendingKeys() ? 0 : idle + 1;
+        const std::size_t left = headless::PendingKeys() + headless::KeysNotYetTyped();
+        idle = left != 0 && left != keysLeft ? 0 : idle + 1;
+        keysLeft = left;
         if (idle > IdlePolls)
             throw headless::ScriptExhausted{};
     });
@@ -170,7 +174,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     App.RandResult = input.Long();
     const std::string keys = input.Rest();
     headless::SetPointer(320, 240, buttons);
-    headless::PushKeys(keys);
+    // The results door answers only keys typed once it is seen; the others read what waits.
+    if (door == 2)
+        headless::TypeWhenAsked(keys);
+    else
+        headless::PushKeys(keys);
 
     const AppState before = App;
     const uint32_t heapBefore = HeapUsed();
@@ -196,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         actual.How = RunDoor(ShowResultsDoor);
         Require(App.DoorMode == before.DoorMode, "the results door leaves DoorMode");
     }
-    actual.KeysTaken = keys.size() - headless::PendingKeys();
+    actual.KeysTaken = keys.size() - headless::PendingKeys() - headless::KeysNotYetTyped();
     if (expected.How == End::ScriptEnded) // a door whose script ran out took every key
         expected.KeysTaken = keys.size();
     headless::SetPollHook(nullptr);

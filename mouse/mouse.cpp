@@ -41,6 +41,7 @@ uint16_t MouseReset() {
     Mouse.MouseEnabled = true;
     MouseCall(Mouse.MouseRegs.AX, Mouse.MouseRegs.BX, Mouse.MouseRegs.CX, Mouse.MouseRegs.DX);
     Mouse.MousePresent = Mouse.MouseRegs.AX != 0;
+    Mouse.UsedButtons = 0; // the driver forgets its presses on a reset
     uint16_t buttons = Mouse.MouseRegs.AX == 0 ? 0 : Mouse.MouseRegs.BX;
     Mouse.MouseEnabled = Mouse.MousePresent;
     if (Mouse.MousePresent && BiosVideoMode() == Mode13h) {
@@ -58,9 +59,30 @@ uint16_t MouseReset() {
     return buttons;
 }
 
+uint16_t MousePresses(uint16_t button) {
+    uint16_t ax = 5, bx = button, cx = 0, dx = 0;
+    MouseCall(ax, bx, cx, dx);
+    return Mouse.MouseEnabled ? bx : 0;
+}
+
+void MousePressUsed(uint16_t buttons) {
+    for (uint16_t button = 0; button < 3; ++button)
+        if (buttons & (1u << button))
+            MousePresses(button); // from here on, a press of it is a new one
+    Mouse.UsedButtons |= buttons & (LeftButton | RightButton | MiddleButton);
+}
+
 void MouseGetState(int16_t &buttons, int16_t &x, int16_t &y) {
     MouseCallSigned(3, buttons, x, y);
     if (!Mouse.MousePresent)
+        buttons = 0;
+    // A used press ends when its button is seen up, or when the button went down again since.
+    for (uint16_t button = 0; button < 3; ++button) {
+        const uint16_t bit = uint16_t(1u << button);
+        if ((Mouse.UsedButtons & bit) && (!(uint16_t(buttons) & bit) || MousePresses(button) != 0))
+            Mouse.UsedButtons &= uint16_t(~bit);
+    }
+    if (uint16_t(buttons) & Mouse.UsedButtons)
         buttons = 0;
     if (BiosVideoMode() == Mode13h)
         x = Mouse.MouseShift < 16

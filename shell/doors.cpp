@@ -89,6 +89,7 @@ void TestMenu() {
         Line(Coordinate(d.X + 25), Coordinate(d.Y + 38 + 28 * j), Coordinate(d.X + 130),
              Coordinate(d.Y + 38 + 28 * j));
         if (buttons == LeftButton) {
+            MousePressUsed(LeftButton); // one test for one press, however long it is held
             const std::string testName(App.TestNames[j].View()), device(App.DoorMode.View());
             RunTest(testName, device);
         }

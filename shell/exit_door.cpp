@@ -58,14 +58,17 @@ void ExitDoor() {
     App.DoorMode = "main";
     RefreshDoor();
     DrawExitPanel();
-    // The first reading comes at once: a left button still held from the click means yes.
+    // The click on EXIT has been used: its button, still held, reads as up, so only a new press
+    // answers.
     for (;;) {
         int16_t buttons = 0, x = 0, y = 0;
         MouseGetState(buttons, x, y);
         if (buttons == LeftButton)
             Halt(0);
-        if (buttons == RightButton)
+        if (buttons == RightButton) {
+            MousePressUsed(RightButton); // the answer, not the start of a drag
             break;
+        }
         if (KeyPressed()) {
             const char key = ReadKey();
             if (key == 'y')

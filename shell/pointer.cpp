@@ -100,6 +100,10 @@ void DispatchClick(int16_t buttons, int16_t x, int16_t y) {
             App.DoorMode = "about";
         if (OverExit(x, y))
             exitRequest = true;
+        // The press has opened what it was meant for; held on, it opens nothing more, neither
+        // here nor on the screen it brought up.
+        if (HotspotStatus(x, y) != 0)
+            MousePressUsed(LeftButton);
     }
     // Served on every pass while a drive door is open, whatever the buttons.
     if (IsDriveMode(App.DoorMode))

@@ -28,6 +28,7 @@ void RunMainLoop() {
     App.ShownStatusIndex = 0;
     DrawMainScreen();
     for (uint16_t pass = 1; pass <= MainLoopPasses; ++pass) {
+        EndIfNoMoreInput(); // the main screen reads no keys: nobody is left to type for it
         PointerStep();
         RefreshDoor();
         RefreshStatusLine();

@@ -436,9 +436,9 @@ TEST_F(DeviceTest, CdRandomTestReadsTheFoundFile) {
     EXPECT_EQ(Listing(cd).size(), 1u);
 }
 
-// A search over a crowded root can still be abandoned with a key, which stays pending: the
-// random test of a full run meets it at its first look at the keyboard.
-TEST_F(DeviceTest, CdSearchAbandonedWithAKeyLeavesTheKey) {
+// A search over a crowded root can still be abandoned with a key, which the search takes: it
+// was typed to stop the search, and no later screen reads it as its answer.
+TEST_F(DeviceTest, CdSearchAbandonedWithAKeyTakesTheKey) {
     for (int i = 0; i < 2000; ++i)
         MakeSparseFile(cd / std::string("f").append(std::to_string(i)).append(".dat"), 1000);
     uint64_t pollsAtKey = 0;
@@ -450,11 +450,11 @@ TEST_F(DeviceTest, CdSearchAbandonedWithAKeyLeavesTheKey) {
     });
     CdSequentialTest();
     const uint64_t pollsAfterSearch = headless::PollCount();
-    CdRandomTest();
     headless::SetPollHook(nullptr);
     EXPECT_EQ(pollsAtKey, 500u);
     EXPECT_LT(pollsAfterSearch, 510u) << "the search stopped at the key";
-    EXPECT_EQ(headless::PendingKeys(), 1u);
+    EXPECT_TRUE(CdSearchAbandoned());
+    EXPECT_EQ(headless::PendingKeys(), 0u);
     for (int slot = 1; slot <= 3; ++slot)
         EXPECT_EQ(App.SeqResults[slot], Untouched[slot]);
     EXPECT_EQ(App.RandResult, UntouchedRandom);

@@ -119,7 +119,7 @@ protected:
 
 TEST_F(DoorTest, ResultsDoorFrameAndRowsLieWhereTheyAreDrawn) {
     App.DoorMode = "HDD";
-    headless::PushKey(' ');
+    headless::TypeWhenAsked(" ");
     ShowResultsDoor();
     SavePicture("results_door");
     EXPECT_EQ(GetPixel(300, 110), Blue); // title band
@@ -146,7 +146,7 @@ class ResultsLabels : public DoorTest, public ::testing::WithParamInterface<Labe
 
 TEST_P(ResultsLabels, RowsCarryTheDevicesLabels) {
     App.DoorMode = GetParam().Mode;
-    headless::PushKey(' ');
+    headless::TypeWhenAsked(" ");
     ShowResultsDoor();
     for (int row = 1; row <= 4; ++row) {
         const std::string_view label = GetParam().Rows[row - 1];
@@ -175,7 +175,7 @@ TEST_F(DoorTest, FigureTextsShowBytesPerSecondOrNotTested) {
     App.SeqResults[2] = 1234567;
     App.SeqResults[3] = -5;
     App.RandResult = INT32_MIN;
-    headless::PushKey(' ');
+    headless::TypeWhenAsked(" ");
     ShowResultsDoor();
     const char *texts[4] = {"Not tested", "1234567 bytes/sec", "-5 bytes/sec",
                             "-2147483648 bytes/se"}; // cut to 20 characters
@@ -193,7 +193,7 @@ class ResultsBars : public DoorTest, public ::testing::WithParamInterface<BarCas
 TEST_P(ResultsBars, BarEndsAtFigureDiv30000Plus105) {
     App.DoorMode = "HDD";
     App.SeqResults[1] = GetParam().Figure;
-    headless::PushKey(' ');
+    headless::TypeWhenAsked(" ");
     ShowResultsDoor();
     const int16_t y = RowY(1, 145); // bar rows 165 to 190; the figure text ends at 174
     for (int16_t x = 0; x < ScreenWidth; ++x) {
@@ -220,12 +220,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DoorTest, ResultsDoorClosesOnlyWithSpace) {
     App.DoorMode = "FDD";
-    headless::PushKeys(std::string("ab\r\x1b\0H q", 8));
+    headless::TypeWhenAsked(std::string("ab\r\x1b\0H q", 8));
     ShowResultsDoor();
-    EXPECT_EQ(headless::PendingKeys(), 1u); // the 'q' after the Space is left
-    headless::PushKeys("xyz\r");
+    EXPECT_EQ(headless::KeysNotYetTyped(), 1u); // the 'q' after the Space is left
+    headless::TypeWhenAsked("xyz\r");
     headless::SetIdlePollLimit(200);
     EXPECT_THROW(ShowResultsDoor(), headless::ScriptExhausted);
+}
+
+// Keys typed before the door was drawn (during the tests) are not its answers, a Space among them
+// neither; a Space typed once it is seen closes it.
+TEST_F(DoorTest, ResultsDoorAnswersOnlyKeysTypedOnceItIsSeen) {
+    App.DoorMode = "HDD";
+    headless::PushKeys("  x ");
+    headless::TypeWhenAsked("q ");
+    headless::SetIdlePollLimit(200);
+    ShowResultsDoor();
+    EXPECT_EQ(headless::PendingKeys(), 0u);
+    EXPECT_EQ(headless::KeysNotYetTyped(), 0u) << "closed before the Space typed for it";
 }
 
 // --- Dispatch ---
@@ -240,7 +252,7 @@ class Dispatch : public DoorTest, public ::testing::WithParamInterface<DispatchC
 
 TEST_P(Dispatch, RunsTheNamedTestsAndAlwaysOpensTheResultsDoor) {
     App.DoorMode = GetParam().Device;
-    headless::PushKey(' ');
+    headless::TypeWhenAsked(" ");
     RunTest(GetParam().Test, GetParam().Device);
     EXPECT_EQ(GetPixel(300, 110), Blue);
     EXPECT_EQ(headless::PendingKeys(), 0u);
@@ -262,22 +274,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DoorTest, FullHardDiskTestLeavesTheFileIn16KBlocks) {
     App.HddBlocks = 3;
-    headless::PushKey(' ');
+    headless::TypeWhenAsked(" ");
     RunTest("full", "HDD");
     EXPECT_EQ(fs::file_size(root / "c" / "testfile.tmp"), 3u * 16384);
 }
 
-// The abandoned tests' rows show "Not tested", not the figures from before.
-TEST_F(DoorTest, TheSpaceThatAbandonsACdSearchClosesTheResultsDoor) {
+// The Space that abandons a CD search is the search's: the results door stays open for a Space
+// typed once it is seen, and the full run's random test does not search again (its search would
+// run out of entries and say so in red at (X + 210, Y + 70)). The abandoned tests' rows show
+// "Not tested", not the figures from before.
+TEST_F(DoorTest, TheSpaceThatAbandonsACdSearchLeavesTheResultsDoorOpen) {
     App.DoorMode = "CD";
-    std::ofstream(root / "d" / "small.dat") << "small";
-    headless::SetPollHook([] {
+    for (int i = 0; i < 2000; ++i) // a search that a key can stop before the entries run out
+        std::ofstream(root / "d" / ("small" + std::to_string(i) + ".dat")) << "small";
+    bool searchGaveUp = false;
+    uint64_t pollsWithDoor = 0;
+    headless::SetPollHook([&] {
+        for (int16_t x = 40 + 210; x < 40 + 300; ++x)
+            searchGaveUp = searchGaveUp || GetPixel(x, 140 + 75) == Red;
         if (headless::PollCount() == 300)
+            headless::PushKey(' ');
+        if (GetPixel(300, 110) == Blue && ++pollsWithDoor == 200)
             headless::PushKey(' ');
     });
     RunTest("full", "CD");
     headless::SetPollHook(nullptr);
-    EXPECT_EQ(GetPixel(300, 110), Blue);
+    EXPECT_GE(pollsWithDoor, 200u) << "the door closed before a Space was typed for it";
+    EXPECT_FALSE(searchGaveUp) << "the random test searched again";
     EXPECT_EQ(headless::PendingKeys(), 0u);
     ExpectSlotsWritten({});
 }
@@ -326,7 +349,8 @@ TEST_P(FailingTest, ShowsThePanelThenTheResultsDoor) {
         ExpectTextAt(ErrorPanelLeft + 20, ErrorPanelTop + 62, c.Plain, Red, SansSerifFont);
         ExpectTextAt(ErrorPanelLeft + 20, ErrorPanelPromptTop, "Press any key to continue...", Blue,
                      SansSerifFont);
-        headless::PushKeys("k ");
+        headless::PushKey('k');
+        headless::TypeWhenAsked(" ");
     });
     ::testing::internal::CaptureStdout();
     RunTest(c.Test, c.Device);
@@ -488,10 +512,12 @@ TEST_P(WindowShows, WhatATestSaysBeforeTheResultsDoor) {
         }
         if (door && !doorSeen && headless::PendingKeys() == 0) {
             doorSeen = true;
-            headless::PushKey(' ');
+            headless::TypeWhenAsked(" ");
         }
-        if (headless::PollCount() == 5000)
-            headless::PushKeys("k "); // not shown: end the run all the same
+        if (headless::PollCount() == 5000) { // not shown: end the run all the same
+            headless::PushKey('k');
+            headless::TypeWhenAsked(" ");
+        }
     });
     ::testing::internal::CaptureStdout();
     RunTest(c.Test, c.Device);
@@ -547,7 +573,8 @@ TEST_P(ErrorPanelPath, NamesTheFailingFilesHostPath) {
                     ink += GetPixel(int16_t(x), int16_t(y)) != LightGray;
             EXPECT_EQ(ink, 0) << "a path line for a drive without a directory";
         }
-        headless::PushKeys("k ");
+        headless::PushKey('k');
+        headless::TypeWhenAsked(" ");
     });
     ::testing::internal::CaptureStdout();
     RunTest(c.Test, c.Device);
@@ -602,7 +629,8 @@ TEST_F(DoorTest, ReadOnlyTestFileIsAccessDenied) {
     const fs::path file = root / "c" / "testfile.tmp";
     std::ofstream(file).close();
     fs::permissions(file, fs::perms::owner_read);
-    headless::PushKeys("k ");
+    headless::PushKey('k');
+    headless::TypeWhenAsked(" ");
     ::testing::internal::CaptureStdout();
     RunTest("seq", "HDD");
     const std::string out = ::testing::internal::GetCapturedStdout();

@@ -53,8 +53,10 @@ protected:
     uint32_t start_ = 0;
 };
 
-TEST_F(IntroTest, KeyWaitingAtTheStartDrawsOneFrameWaitsOnceAndStaysWaiting) {
-    headless::PushKey('q');
+// The intro takes the key that ends it, both bytes of an extended key; a key typed after it
+// stays for the next reader.
+TEST_F(IntroTest, KeyWaitingAtTheStartDrawsOneFrameWaitsOnceAndIsTaken) {
+    headless::PushKeys(std::string("\0Hq", 3));
     PlayIntro();
     EXPECT_EQ(Engine.VertexZ[1], FirstModelZ - 24);
     EXPECT_EQ(Elapsed(), OneWait);
@@ -94,7 +96,7 @@ TEST_P(IntroPhaseKeyTest, KeyAtThePhasesFirstPollEndsItAfterItsFirstCheck) {
     if (c.Objects == 4) {
         EXPECT_EQ(Engine.VertexZ[Engine.ObjectFirst[3]], WordZ);
     }
-    ASSERT_EQ(headless::PendingKeys(), 1u);
+    EXPECT_EQ(headless::PendingKeys(), 0u) << "the intro took its key";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,8 +148,7 @@ TEST_F(IntroTest, KeyDuringTheWordsRetreatLetsTheReloadDrawAndPauseThenReturnsUn
     EXPECT_EQ(Engine.RotationCentre[3], 230);
     // Its left edge x = 100 at depth 1000 (f = 3) is on the screen at 320 - 220 / 3 = 246.7.
     EXPECT_EQ(PixelAt(247, 213), Yellow);
-    ASSERT_EQ(headless::PendingKeys(), 1u);
-    EXPECT_EQ(ReadKey(), ' ');
+    EXPECT_EQ(headless::PendingKeys(), 0u) << "the intro took its key";
 }
 
 TEST_F(IntroTest, KeyDuringTheFinalSpinIsNoticedAtTheEndOfItsBlockOf32Frames) {
@@ -167,7 +168,7 @@ TEST_F(IntroTest, KeyDuringTheFinalSpinIsNoticedAtTheEndOfItsBlockOf32Frames) {
     for (int frame = 0; frame < 32; ++frame)
         expected = expected + 0.19625f;
     EXPECT_FLOAT_EQ(Engine.VertexAngle[1], expected);
-    EXPECT_EQ(headless::PendingKeys(), 1u);
+    EXPECT_EQ(headless::PendingKeys(), 0u) << "the intro took its key";
 }
 
 } // namespace

@@ -229,7 +229,7 @@ TEST_P(EndingSignal, RemovesOnlyAPartialTestFile) {
                 kill(getpid(), c.Signal);
             }).detach();
         }
-        headless::PushKey(' '); // for the results door
+        headless::TypeWhenAsked(" "); // for the results door
         try {
             RunTest(c.Test, "HDD");
         } catch (...) {

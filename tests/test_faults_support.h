@@ -194,8 +194,8 @@ protected:
         headless::SetPollHook([&] {
             // The results door waits for its Space (after a panel, the panel typed it).
             if (GetPixel(300, 110) == Blue && GetPixel(300, 380) == LightGray &&
-                headless::PendingKeys() == 0)
-                headless::PushKey(' ');
+                headless::PendingKeys() == 0 && headless::KeysNotYetTyped() == 0)
+                headless::TypeWhenAsked(" ");
             if (record.PanelSeen || GetPixel(ErrorPanelRight - 10, ErrorPanelTop + 12) != Blue ||
                 GetPixel(ErrorPanelRight - 10, ErrorPanelBottom - 10) != LightGray)
                 return;
@@ -207,7 +207,8 @@ protected:
                 std::replace(name.begin(), name.end(), '/', '_');
                 SaveFramebufferPng(std::string(directory) + "/faults_" + name + ".png");
             }
-            headless::PushKeys("k ");
+            headless::PushKey('k');
+            headless::TypeWhenAsked(" ");
         });
         ::testing::internal::CaptureStdout();
         try {

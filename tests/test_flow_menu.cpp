@@ -41,19 +41,22 @@ TEST_F(MenuFlow, ClickingSequentialReadRunsTheHardDiskTestAndShowsTheResults) {
     // Open the hard-disk door with a click, as the main loop does.
     headless::SetPointer(170, 50, 1);
     PointerStep();
+    headless::SetPointer(170, 50, 0);
     RefreshDoor();
     RefreshStatusLine();
     ASSERT_EQ(App.DoorMode.Text(), "HDD");
 
-    // The button held onto item 1 starts the test; the results door reads the waiting Space.
-    headless::PushKey(' ');
+    // A click on item 1 starts the test; the results door reads the Space typed once it is up.
+    headless::TypeWhenAsked(" ");
+    headless::SetPointer(100, 190, 0);
+    PointerStep(); // the pointer comes onto the item: it is underlined
     headless::SetPointer(100, 190, 1);
     PointerStep();
     headless::SetPointer(100, 190, 0);
     RefreshDoor();
     RefreshStatusLine();
 
-    EXPECT_EQ(headless::PendingKeys(), 0u);
+    EXPECT_EQ(headless::KeysNotYetTyped(), 0u);
     ASSERT_TRUE(fs::exists(drive / "testfile.tmp"));
     EXPECT_EQ(fs::file_size(drive / "testfile.tmp"), 100u * 65535u);
     EXPECT_GT(App.SeqResults[1], 0) << "64K reads";

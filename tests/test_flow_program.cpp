@@ -55,8 +55,8 @@ TEST_F(Program, WithoutACoprocessorItStopsAtOnce) {
     EXPECT_EQ(App.IoBuffer, nullptr);
 }
 
-// The key that cuts the intro short stays waiting; it and the rest typed before Enter make the
-// final line.
+// The key that cuts the intro short is the intro's; the rest typed before Enter make the final
+// line.
 TEST_F(Program, RunsItsPassesAndEndsAfterTheFinalLine) {
     headless::PushKeys("k and more\r");
     EXPECT_EQ(RunHeadless(KorvenaMain), 0);
@@ -69,27 +69,41 @@ TEST_F(Program, RunsItsPassesAndEndsAfterTheFinalLine) {
     EXPECT_EQ(App.ShownStatusIndex, 1);
 }
 
-TEST_F(Program, TheIntrosKeyReachesTheFirstReader) {
+// The about screen opened after the intro does not close on the intro's key: it waits for the
+// next key typed.
+TEST_F(Program, TheIntrosKeyIsTakenByTheIntro) {
     headless::PushKey('k');
     PressAfterTheSecondReset(400, 30, 1); // the banner: the about screen reads a key
-    std::size_t keysAtTheBeep = 99;
+    headless::TypeWhenAsked("a");
+    std::size_t keysLeftAtTheBeep = 99;
     then = [&] {
-        if (keysAtTheBeep == 99 && headless::SpeakerLog().size() >= 3) {
-            keysAtTheBeep = headless::PendingKeys();
+        if (keysLeftAtTheBeep == 99 && headless::SpeakerLog().size() >= 3) {
+            keysLeftAtTheBeep = headless::KeysNotYetTyped();
             headless::SetPointer(400, 300, 0);
             headless::PushKey('\r');
         }
     };
     EXPECT_EQ(RunHeadless(KorvenaMain), 0);
-    EXPECT_EQ(keysAtTheBeep, 0u) << "the about screen closed on the intro's key";
+    EXPECT_EQ(keysLeftAtTheBeep, 0u) << "the about screen closed before the key typed for it";
     EXPECT_EQ(App.DoorMode.Text(), "about");
 }
 
+// A click on EXIT shows the question; a second click answers yes.
 TEST_F(Program, ExitDoorEndsTheProgramBeforeTheFinalLine) {
-    headless::PushKey('q'); // cuts the intro short and stays waiting
+    headless::PushKey('q'); // cuts the intro short
     PressAfterTheSecondReset(20, 30, 1);
+    int clicks = 1;
+    then = [&] {
+        const bool doorShown = Pixel(400, 190) == Blue && Pixel(400, 250) == LightGray;
+        if (clicks == 1 && doorShown && headless::Pointer().Buttons != 0) {
+            headless::SetPointer(20, 30, 0);
+        } else if (clicks == 1 && doorShown) {
+            headless::SetPointer(20, 30, 1);
+            clicks = 2;
+        }
+    };
     EXPECT_EQ(RunHeadless(KorvenaMain), 0) << "no line is read: the key script is empty";
-    EXPECT_TRUE(pressed);
+    EXPECT_EQ(clicks, 2);
 }
 
 struct LoopCase {

@@ -71,10 +71,19 @@ TEST_F(Pointer, HotspotsSetTheStatusAndClicksOpenTheirScreens) {
         SCOPED_TRACE("pointer at (" + std::to_string(c.X) + ", " + std::to_string(c.Y) + ")");
         App.DoorMode = "main";
         App.StatusIndex = 9; // no hotspot of the top bar gives 9
+        DrawMainScreen();    // no screen of an earlier case is mistaken for this one's
         Pass(c.X, c.Y);
         EXPECT_EQ(App.StatusIndex, c.Status ? c.Status : 9);
 
         headless::PushKeys(c.Keys);
+        // The exit door answers only a press after the one that opened it.
+        bool released = false;
+        headless::SetPollHook([&] {
+            if (!c.Exits || Pixel(400, 250) != LightGray)
+                return;
+            headless::SetPointer(c.X, c.Y, released ? 1 : 0);
+            released = true;
+        });
         bool exited = false;
         try {
             Pass(c.X, c.Y, 1);
@@ -82,6 +91,7 @@ TEST_F(Pointer, HotspotsSetTheStatusAndClicksOpenTheirScreens) {
             exited = true;
             EXPECT_EQ(halt.Code, 0);
         }
+        headless::SetPollHook(nullptr);
         EXPECT_EQ(exited, c.Exits);
         if (!c.Exits) {
             EXPECT_EQ(App.DoorMode.Text(), c.Mode);

@@ -92,7 +92,7 @@ void OnPass() {
         break;
     case Step::Results:
         if (script.PassesInStep == 5) {
-            // The click is let go before the exit door reads the mouse; it takes the 'y'.
+            // The click opens the exit door, which takes the 'y'.
             headless::SetPointer(ExitX, ExitY, 1);
             headless::PushKey('y');
             Next(Step::Leave);
@@ -112,8 +112,7 @@ void OnPoll() {
     if (script.Now == Step::Intro) {
         if (headless::PollCount() == IntroPicturePoll) {
             Save("intro-word.png");
-            // Waits for the results door, which passes over anything but Space.
-            headless::PushKey('k');
+            headless::PushKey('k'); // cuts the intro short
         }
         if (App.IoBuffer != nullptr && headless::Pointer().RatioX == 8)
             Next(Step::MainScreen);
@@ -121,7 +120,7 @@ void OnPoll() {
     }
     if (script.Now == Step::RunTest && ResultsDoorShown()) {
         Save("results-door.png");
-        headless::PushKey(' ');
+        headless::TypeWhenAsked(" "); // the door answers only a key typed once it is up
         Next(Step::Results);
         return;
     }

@@ -43,6 +43,12 @@ void Reset();
 void PushKeys(std::string_view keys); // characters as typed; "\0H" style pairs for extended keys
 void PushKey(char key);
 std::size_t PendingKeys();
+// Keys a person types one by one as the program asks: the next one (both bytes of an extended
+// key) arrives when the program waits to read a key (ReadKey) and no key waits. So a screen that
+// drops the keys typed before it was drawn still gets its answer; a keyboard test alone (the
+// intro's, the CD-ROM search's) does not bring one.
+void TypeWhenAsked(std::string_view keys);
+std::size_t KeysNotYetTyped();
 
 // Moves the pointer (clamped to the screen) and sets the buttons; the move is counted into the
 // motion counters in mickeys at the current ratio.

@@ -55,6 +55,7 @@ struct Keyboard {
     bool StdinEnded = false;
     bool LastWasCr = false;
     uint64_t IdlePollLimit = DefaultIdlePollLimit;
+    std::deque<uint8_t> Later; // a test's keys, typed one by one as the program waits for one
 };
 Keyboard keyboard;
 
@@ -100,8 +101,21 @@ void EndAtEndOfInput() {
         Halt(0);
 }
 
+// A test's person types the next key of the script when the program waits to read a key and
+// none waits; both bytes of an extended key come together. Call with the mutex held.
+void TypeLaterKey() {
+    if (!keyboard.Buffer.empty() || keyboard.Later.empty())
+        return;
+    const bool extended = keyboard.Later.front() == 0 && keyboard.Later.size() > 1;
+    for (int i = extended ? 2 : 1; i > 0; --i) {
+        keyboard.Buffer.push_back(keyboard.Later.front());
+        keyboard.Later.pop_front();
+    }
+}
+
 bool TakeKey(char &key) {
     std::lock_guard lock(keyboard.Mutex);
+    TypeLaterKey();
     if (keyboard.Buffer.empty())
         return false;
     key = static_cast<char>(keyboard.Buffer.front());
@@ -143,6 +157,7 @@ void ResetKeyboard(KeySource source) {
     keyboard.StdinEnded = false;
     keyboard.LastWasCr = false;
     keyboard.IdlePollLimit = DefaultIdlePollLimit;
+    keyboard.Later.clear();
 }
 
 } // namespace machine
@@ -191,6 +206,36 @@ void WaitForNewKey() {
         ReadKey();
 }
 
+void TakeWaitingKey() {
+    machine::Poll();
+    PullStdin();
+    std::lock_guard lock(keyboard.Mutex);
+    if (keyboard.Buffer.empty())
+        return;
+    const bool extended = keyboard.Buffer.front() == 0;
+    keyboard.Buffer.pop_front();
+    if (extended && !keyboard.Buffer.empty())
+        keyboard.Buffer.pop_front();
+}
+
+void DropWaitingKeys() {
+    machine::Poll(); // what the window has already taken in was typed before
+    PullStdin();
+    std::lock_guard lock(keyboard.Mutex);
+    keyboard.Buffer.clear();
+}
+
+void EndIfNoMoreInput() {
+    PullStdin();
+    bool ended = false;
+    {
+        std::lock_guard lock(keyboard.Mutex);
+        ended = keyboard.Source == machine::KeySource::Stdin && keyboard.StdinEnded;
+    }
+    if (ended)
+        Halt(0);
+}
+
 std::string ReadLn() {
     std::string line;
     for (;;) {
@@ -217,9 +262,19 @@ void PushKeys(std::string_view keys) {
 
 void PushKey(char key) { PushKeys(std::string_view(&key, 1)); }
 
+void TypeWhenAsked(std::string_view keys) {
+    std::lock_guard lock(keyboard.Mutex);
+    keyboard.Later.insert(keyboard.Later.end(), keys.begin(), keys.end());
+}
+
 std::size_t PendingKeys() {
     std::lock_guard lock(keyboard.Mutex);
     return keyboard.Buffer.size();
+}
+
+std::size_t KeysNotYetTyped() {
+    std::lock_guard lock(keyboard.Mutex);
+    return keyboard.Later.size();
 }
 
 void SetIdlePollLimit(uint64_t polls) {

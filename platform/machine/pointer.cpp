@@ -7,6 +7,9 @@
 //   3    buttons and position: BX = buttons (LeftButton, RightButton, MiddleButton: bits 0, 1,
 //        2), CX = x, DX = y in screen pixels
 //   4    set the position: CX = x, DX = y, clamped to the screen
+//   5    press data: BX = button (0 left, 1 right, 2 middle) on entry; AX = buttons as for
+//        function 3, BX = that button's presses since the previous call for it (the count is then
+//        cleared), CX, DX = the position of its last press
 //   0Bh  motion counters: CX, DX = signed mickeys counted since the previous call; the counters
 //        are then cleared
 //   0Fh  mickey ratio: CX, DX = horizontal and vertical mickeys per 8 pixels
@@ -26,6 +29,9 @@ struct PointerDevice {
     std::mutex Mutex; // the window thread moves the pointer while the program reads it
     machine::PointerState State;
     uint16_t Latched = 0; // buttons pressed since the last read, so a short click is not lost
+    // Presses of each button since function 5 last asked for it, and where the last one was.
+    uint16_t Presses[3] = {};
+    int16_t PressX[3] = {}, PressY[3] = {};
     // Motion in eighths of a mickey not yet counted, so slow movement adds up.
     int32_t RemainderX = 0, RemainderY = 0;
     bool WarpPending = false;
@@ -53,8 +59,23 @@ void MoveTo(int32_t x, int32_t y, bool countMotion) {
     state.Y = newY;
 }
 
+void ClearPresses() {
+    for (int button = 0; button < 3; ++button) {
+        pointer.Presses[button] = 0;
+        pointer.PressX[button] = pointer.PressY[button] = 0;
+    }
+}
+
 void SetButtons(uint16_t buttons) {
-    pointer.Latched |= buttons & ~pointer.State.Buttons;
+    const uint16_t pressed = buttons & ~pointer.State.Buttons;
+    pointer.Latched |= pressed;
+    for (int button = 0; button < 3; ++button)
+        if (pressed & (1u << button)) {
+            if (pointer.Presses[button] != UINT16_MAX)
+                ++pointer.Presses[button];
+            pointer.PressX[button] = pointer.State.X;
+            pointer.PressY[button] = pointer.State.Y;
+        }
     pointer.State.Buttons = buttons;
 }
 
@@ -73,6 +94,7 @@ void ServeMouse(Registers &registers) {
         state.MickeysX = state.MickeysY = 0;
         pointer.RemainderX = pointer.RemainderY = 0;
         pointer.Latched = 0;
+        ClearPresses();
         pointer.WarpPending = true;
         break;
     case 0x03:
@@ -85,6 +107,19 @@ void ServeMouse(Registers &registers) {
         MoveTo(static_cast<int16_t>(registers.CX), static_cast<int16_t>(registers.DX), false);
         pointer.WarpPending = true;
         break;
+    case 0x05: {
+        const uint16_t button = registers.BX;
+        registers.AX = state.Buttons | pointer.Latched;
+        if (button < 3) {
+            registers.BX = pointer.Presses[button];
+            registers.CX = static_cast<uint16_t>(pointer.PressX[button]);
+            registers.DX = static_cast<uint16_t>(pointer.PressY[button]);
+            pointer.Presses[button] = 0;
+        } else {
+            registers.BX = 0;
+        }
+        break;
+    }
     case 0x0B:
         // The driver's counters are 16-bit words.
         registers.CX = static_cast<uint16_t>(state.MickeysX);
@@ -117,6 +152,7 @@ void ResetPointer(bool present) {
     pointer.State = PointerState{};
     pointer.State.Present = present;
     pointer.Latched = 0;
+    ClearPresses();
     pointer.RemainderX = pointer.RemainderY = 0;
     pointer.WarpPending = false;
 }

@@ -20,6 +20,14 @@ char ReadKey(); // waits for a key, giving the CPU back while it waits
 void WaitForNewKey();
 // Reads characters until Enter; returns the line without it.
 std::string ReadLn();
+// Takes the key waiting, both bytes of an extended key; nothing when none waits. The screen that
+// noticed it (the intro, the CD-ROM search) has used it, so no later screen reads it as an answer.
+void TakeWaitingKey();
+// Drops every key typed so far: a screen just drawn answers only keys typed once it was seen.
+void DropWaitingKeys();
+// Where no screen reads keys (the main screen): a run whose keys come from a standard input that
+// has ended ends here with exit code 0, even with keys left that nothing would read.
+void EndIfNoMoreInput();
 
 // PC speaker.
 void Sound(uint16_t hertz);
