@@ -1,6 +1,6 @@
 #!/bin/bash
 # The real binary without a display (KORVENA_VIDEO=headless), from its start to its end: the end
-# of standard input ends it with 0; a start-up error names the file, its host path and the setting
+# of standard input ends it with 0, after the intro too; a start-up error names the file, its host path and the setting
 # that chose the drive; an installed binary with an unusable HOME says so in words and never makes
 # a drive beside itself, so a later start with a good HOME works.
 # Arguments: the korvena binary and its build directory (for `cmake --install`).
@@ -38,6 +38,12 @@ check "exit code with standard input closed" 0 "$code"
 run KORVENA_DRIVE_C="$drive" "$korvena" < <(sleep 1)
 check "exit code when a pipe ends" 0 "$code"
 check "nothing on standard output" "" "$(cat "$tmp/out")"
+# A key that cuts the intro short is the intro's; then the input ends on the main screen, which
+# reads no keys, even with keys left over.
+run KORVENA_DRIVE_C="$drive" "$korvena" < <(sleep 1; echo)
+check "exit code when the pipe ends after the intro's key" 0 "$code"
+run KORVENA_DRIVE_C="$drive" "$korvena" < <(sleep 1; printf 'xyz')
+check "exit code when the pipe ends with keys left" 0 "$code"
 
 # --- A start-up error: the DOS report on stdout, one plain line on stderr ---
 empty=$tmp/empty

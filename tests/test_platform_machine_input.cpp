@@ -186,6 +186,49 @@ TEST_F(MachineInput, APressIsReportedOnceEvenWhenReleasedBeforeTheRead) {
     EXPECT_EQ(Mouse(0x03).BX, 0);
 }
 
+// Function 5: each button's presses since the last call for it, and where the last one was.
+TEST_F(MachineInput, PressDataCountsEachButtonsPressesSinceTheLastCall) {
+    headless::SetPointer(50, 60, 1);
+    headless::SetPointer(50, 60, 0);
+    headless::SetPointer(70, 80, 3); // left again, right too
+    Registers left;
+    left.AX = 5, left.BX = 0;
+    Intr(0x33, left);
+    EXPECT_EQ(left.AX, 3) << "the buttons down now";
+    EXPECT_EQ(left.BX, 2);
+    EXPECT_EQ(left.CX, 70);
+    EXPECT_EQ(left.DX, 80);
+    Registers again;
+    again.AX = 5, again.BX = 0;
+    Intr(0x33, again);
+    EXPECT_EQ(again.BX, 0) << "the count starts again after each call";
+    Registers right;
+    right.AX = 5, right.BX = 1;
+    Intr(0x33, right);
+    EXPECT_EQ(right.BX, 1) << "the right button counts apart";
+    Mouse(0x00);
+    headless::SetPointer(70, 80, 0);
+    Registers afterReset;
+    afterReset.AX = 5, afterReset.BX = 1;
+    Intr(0x33, afterReset);
+    EXPECT_EQ(afterReset.BX, 0) << "a reset forgets the presses";
+}
+
+// The intro and the CD-ROM search take the key that stopped them, both bytes of an extended key;
+// the results door drops what was typed before it; neither brings a key typed later.
+TEST_F(MachineInput, TakingAndDroppingWaitingKeys) {
+    headless::PushKeys("\0Hab"s);
+    TakeWaitingKey();
+    EXPECT_EQ(headless::PendingKeys(), 2u);
+    EXPECT_EQ(ReadKey(), 'a');
+    headless::TypeWhenAsked("z");
+    DropWaitingKeys();
+    EXPECT_EQ(headless::PendingKeys(), 0u);
+    TakeWaitingKey(); // nothing waits: nothing is taken
+    EXPECT_FALSE(KeyPressed()) << "a key typed later arrives only when a read waits";
+    EXPECT_EQ(ReadKey(), 'z');
+}
+
 TEST_F(MachineInput, SettingThePositionCountsNoMotion) {
     Mouse(0x04, 10, 40);
     Registers motion = Mouse(0x0B);
