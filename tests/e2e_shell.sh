@@ -1,8 +1,10 @@
 #!/bin/bash
-# The program used with the mouse in a real window under Xvfb: the intro cut short by a key, the
+# The program used with the mouse in a real window under Xvfb: the intro cut short by Space, the
 # status line over the hard-disk icon, its door, "Sequental Read" on a temporary C: up to the
-# results door and Space, a right-button drag of the door, the setup door's size, and EXIT; then
-# a second run whose window is closed while the test writes its file.
+# results door, which stays open until a Space typed for it, a right-button drag of the door, the
+# setup door's size, and EXIT, whose question a normal click shows and a second click answers;
+# then a run with standard output closed, and one whose window is closed while the test writes
+# its file. Each step waits for what it checks on the screen, never for a fixed time.
 set -euo pipefail
 source "$(dirname "$0")/e2e/lib.sh"
 
@@ -78,15 +80,21 @@ wait_until() {
 }
 
 point() { xdotool mousemove --window "$window" "$1" "$2"; }
+# A click as people make it: the button down for about 120 ms, longer than a frame.
 click() {
     local button=${1:-1}
     xdotool mousedown "$button"
-    sleep 0.15
+    sleep 0.12
     xdotool mouseup "$button"
 }
 press() {
     xdotool key --clearmodifiers "$@"
     sleep 0.1
+}
+
+# Waits for the intro's first yellow lines on the black screen.
+wait_intro() {
+    wait_until "the intro" 30 '[ "$(ask count 0 0 639 479 $YELLOW)" -gt 20 ]'
 }
 
 # Waits for the program's window and notes where it lies; keys reach it once the pointer is over
@@ -108,8 +116,8 @@ E2E_PIDS+=("$E2E_PID")
 take_window
 e2e_check "window size" 640x480 "$(e2e_window_size "$window")"
 
-# The intro: a key cuts it short, and the main screen appears.
-sleep 1
+# The intro: Space cuts it short, and the main screen appears; the intro takes the Space.
+wait_intro
 press space
 wait_until "the main screen after the intro" 30 \
     '[ "$(ask at 300 300)" = $DARK_GREY ] && [ "$(ask at 596 40)" = $YELLOW ]'
@@ -130,16 +138,23 @@ wait_until "the hard-disk door" 10 \
 point 100 192
 wait_until "the underline of Sequental Read" 10 '[ "$(ask count 65 206 170 206 $MAGENTA)" -gt 90 ]'
 click
+# The door open: nothing of the menu (its rectangle's left side at x 221) over its body yet. The
+# Space that skipped the intro does not close it.
 wait_until "the results door" 120 \
-    '[ "$(ask at 300 112)" = $BLUE ] && [ "$(ask at 300 390)" = $LIGHT_GREY ]'
+    '[ "$(ask at 300 112)" = $BLUE ] && [ "$(ask at 300 390)" = $LIGHT_GREY ] &&
+     [ "$(ask at 221 320)" = $LIGHT_GREY ]'
 [ -f "$drive/testfile.tmp" ] || e2e_fail "no test file on C:"
 e2e_check "test file size" $((100 * 65535)) "$(stat -c %s "$drive/testfile.tmp")"
 # The first row's bar starts at x 125, under its figure.
 [ "$(ask count 125 165 140 190 $MAGENTA)" -gt 50 ] || e2e_fail "no bar in the first result row"
-
-# Space leaves the results door; it stays on the screen while the menu is drawn over it.
+# A key other than Space leaves it open; the menu is drawn over it only after the Space.
+press x
+capture
+[ "$(ask at 221 320)" = $LIGHT_GREY ] || e2e_fail "the results door closed without its Space"
 press space
-sleep 0.5
+wait_until "the menu over the results door after Space" 10 '[ "$(ask at 221 320)" = $MAGENTA ]'
+e2e_check "runs of the one click on Sequental Read" 1 "$(grep -c '^korvena: HDD seq' \
+    "$E2E_LOGS/korvena.log")"
 
 # A right-button drag: the door follows a third of the motion and the main screen is redrawn.
 point 400 300
@@ -179,10 +194,16 @@ press space
 press e
 press f
 press Return
-sleep 0.5
 
-# EXIT: a left click anywhere in the exit door answers yes; the program ends with 0.
+# EXIT: a normal click shows the question and the program waits for its answer; a second left
+# click anywhere answers yes and the program ends with 0.
 point 25 30
+wait_until "the pointer back on the main screen after the setup door" 10 \
+    '[ "$(ask at 25 30)" = $RED ]'
+click
+wait_until "the exit door after a click" 10 \
+    '[ "$(ask at 400 190)" = $BLUE ] && [ "$(ask at 400 260)" = $LIGHT_GREY ]'
+kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the click that opened the exit door also answered it"
 click
 e2e_wait_exit "$E2E_PID" 20
 e2e_check "exit code after EXIT" 0 "$E2E_EXIT"
@@ -200,7 +221,7 @@ still_running() {
     e2e_fail "the program ended with $E2E_EXIT while its record line was written"
 }
 take_window
-sleep 1
+wait_intro
 press space
 wait_until "the main screen with stdout closed" 30 '[ "$(ask at 596 40)" = $YELLOW ]'
 for run in 1 2; do
@@ -211,11 +232,14 @@ for run in 1 2; do
         '[ "$(ask count 65 206 170 206 $MAGENTA)" -gt 90 ]'
     click
     wait_until "the results door with stdout closed, run $run" 120 \
-        'still_running && [ "$(ask at 300 112)" = $BLUE ] && [ "$(ask at 300 390)" = $LIGHT_GREY ]'
+        'still_running && [ "$(ask at 300 112)" = $BLUE ] && [ "$(ask at 300 390)" = $LIGHT_GREY ] &&
+         [ "$(ask at 221 320)" = $LIGHT_GREY ]'
     press space
-    sleep 0.5
+    wait_until "the menu after the results door, run $run" 10 '[ "$(ask at 221 320)" = $MAGENTA ]'
 done
 point 25 30
+click
+wait_until "the exit door with stdout closed" 10 '[ "$(ask at 400 260)" = $LIGHT_GREY ]'
 click
 e2e_wait_exit "$E2E_PID" 20
 e2e_check "exit code with stdout closed" 0 "$E2E_EXIT"
@@ -231,8 +255,8 @@ drive=$(e2e_drive_c "$korvena")
 E2E_PID=$!
 E2E_PIDS+=("$E2E_PID")
 take_window
-sleep 1
-press x # stays pending after the intro, and the setup door takes it as a key that only redraws
+wait_intro
+press x # the intro's: the setup door does not see it
 wait_until "the main screen before the write" 30 \
     '[ "$(ask at 300 300)" = $DARK_GREY ] && [ "$(ask at 596 40)" = $YELLOW ]'
 point 610 40
@@ -244,8 +268,8 @@ press space
 press c
 press d
 press Return
-sleep 0.5
 point 170 50
+wait_until "the pointer back on the main screen before the write" 10 '[ "$(ask at 170 50)" = $RED ]'
 click
 wait_until "the hard-disk door before the write" 10 \
     '[ "$(ask at 300 300)" = $LIGHT_GREY ] && [ "$(ask at 500 150)" = $BLUE ]'
