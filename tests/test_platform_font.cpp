@@ -101,8 +101,8 @@ int CapitalHeight(uint16_t size) {
 
 TEST_F(Text, StrokedCapitalsReadWellAtSizeOneAndFormABigTitleAtSizeThree) {
     int small = CapitalHeight(1), big = CapitalHeight(3);
-    EXPECT_GE(small, 12);
-    EXPECT_LE(small, 16);
+    EXPECT_GE(small, 10); // taller than the 8 x 8 font's capitals
+    EXPECT_LE(small, 11); // the about screen's lines stand 14 rows apart
     EXPECT_GE(big, small * 3 / 2);
     // The about screen's title spans from x 234 to about 410.
     ClearDevice();
@@ -112,6 +112,39 @@ TEST_F(Text, StrokedCapitalsReadWellAtSizeOneAndFormABigTitleAtSizeThree) {
     EXPECT_GT(e.right, 360);
     EXPECT_LE(e.right, 420);
     EXPECT_GE(e.top, 50);
+}
+
+// Rows that a text takes, drawn alone at (10, y).
+Extent RowsOf(uint16_t size, int16_t y, const char *text) {
+    ClearDevice();
+    SetTextStyle(SansSerifFont, HorizDir, size);
+    OutTextXY(10, y, text);
+    return Lit(Yellow);
+}
+
+// Lines of the about screen over one another, at its pitches: the title over a lower-case word
+// without ascenders, a size-3 credit line over a size-1 line, and its closest size-1 lines.
+// Whatever letters and digits they carry, a row stays clear between them.
+TEST_F(Text, StrokedLinesAtTheAboutScreensPitchesKeepARowApart) {
+    struct Stack {
+        uint16_t UpperSize;
+        const char *Upper;
+        int Pitch;
+        const char *Lower;
+    };
+    const char *tallest = "ABCDEFGHIJKLMNOPQRSTUVWXYZbdfhijklt0123456789'\"";
+    const Stack stacks[] = {
+        {3, "KORVENA", 17, "acemnorsuvwxz"},
+        {3, "bdfghijklpqty", 26, tallest},
+        {1, "gjpqy,;", 14, tallest},
+    };
+    for (const Stack &s : stacks) {
+        SCOPED_TRACE(std::string(s.Upper) + " over " + s.Lower);
+        Extent upper = RowsOf(s.UpperSize, 100, s.Upper);
+        Extent lower = RowsOf(1, int16_t(100 + s.Pitch), s.Lower);
+        ASSERT_FALSE(upper.Empty() || lower.Empty());
+        EXPECT_LT(upper.bottom, lower.top - 1);
+    }
 }
 
 TEST_F(Text, BitmapFontIsEightByEightPerCharacterAndScalesByWholePixels) {

@@ -1,8 +1,11 @@
 // The exit door's answers and the about screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
@@ -167,6 +170,91 @@ TEST_F(Screens, AboutScreenTextStaysOnTheEllipses) {
     for (const AboutLine &line : AboutLines)
         EXPECT_TRUE(AnyPixel(line.X, line.Y, line.X + 300, line.Y + 12, Blue))
             << "line at y " << line.Y;
+}
+
+// A text's own pixels, drawn alone on a cleared screen in the current style (in white, which
+// stands out from the cleared black).
+struct Ink {
+    std::vector<std::pair<int, int>> Pixels;
+    int Left = ScreenWidth, Right = -1, Top = ScreenHeight, Bottom = -1;
+};
+
+Ink InkOf(int16_t x, int16_t y, const char *text) {
+    ClearDevice();
+    SetColor(White);
+    OutTextXY(x, y, text);
+    Ink ink;
+    for (int row = 0; row < ScreenHeight; ++row)
+        for (int column = 0; column < ScreenWidth; ++column)
+            if (Pixel(column, row) == White) {
+                ink.Pixels.emplace_back(column, row);
+                ink.Left = std::min(ink.Left, column);
+                ink.Right = std::max(ink.Right, column);
+                ink.Top = std::min(ink.Top, row);
+                ink.Bottom = std::max(ink.Bottom, row);
+            }
+    return ink;
+}
+
+// The fourteen lines stand 14 to 18 rows apart; each leaves the row above the next one's letters
+// clear.
+TEST_F(Screens, AboutScreenLinesLeaveARowBetweenThem) {
+    constexpr int16_t Corners[14][2] = {{92, 130}, {87, 148}, {81, 166}, {76, 182}, {35, 200},
+                                        {37, 218}, {50, 234}, {55, 250}, {60, 264}, {60, 280},
+                                        {60, 295}, {60, 310}, {60, 326}, {60, 342}};
+    SetTextStyle(SansSerifFont, HorizDir, 1);
+    std::vector<Ink> lines;
+    for (int k = 0; k < 14; ++k) {
+        const int16_t x = Corners[k][0], y = Corners[k][1];
+        const char *text = AboutLines[k].Text;
+        EXPECT_EQ(AboutLines[k].X, x);
+        EXPECT_EQ(AboutLines[k].Y, y);
+        lines.push_back(InkOf(x, y, text));
+        const Ink &ink = lines.back();
+        ASSERT_FALSE(ink.Pixels.empty()) << text;
+        EXPECT_GE(ink.Top, y) << text;
+        EXPECT_LT(ink.Bottom, y + TextHeight(text)) << text;
+    }
+
+    SetFillStyle(SolidFill, DarkGray);
+    Bar(0, 0, 639, 479);
+    headless::PushKey(' ');
+    AboutScreen();
+    for (int k = 0; k < 14; ++k) {
+        int missing = 0;
+        for (auto [x, y] : lines[k].Pixels)
+            missing += Pixel(x, y) != Blue;
+        EXPECT_EQ(missing, 0) << "the about screen draws \"" << AboutLines[k].Text
+                              << "\" in another place or style";
+    }
+    for (int k = 0; k + 1 < 14; ++k) {
+        const Ink &upper = lines[k], &lower = lines[k + 1];
+        SCOPED_TRACE("lines at y " + std::to_string(Corners[k][1]) + " and " +
+                     std::to_string(Corners[k + 1][1]));
+        EXPECT_LT(upper.Bottom, lower.Top - 1);
+        const int clear = lower.Top - 1;
+        EXPECT_FALSE(AnyPixel(std::min(upper.Left, lower.Left), clear,
+                              std::max(upper.Right, lower.Right), clear, Blue))
+            << "row " << clear;
+    }
+}
+
+// The linking word hangs 17 rows below the title's top, between its letters' columns.
+TEST_F(Screens, AboutScreenTitleKeepsARowAboveTheWordUnderIt) {
+    SetTextStyle(SansSerifFont, HorizDir, 3);
+    const Ink title = InkOf(234, 50, "KORVENA");
+    ASSERT_FALSE(title.Pixels.empty());
+    SetFillStyle(SolidFill, DarkGray);
+    Bar(0, 0, 639, 479);
+    headless::PushKey(' ');
+    AboutScreen();
+    int missing = 0;
+    for (auto [x, y] : title.Pixels)
+        missing += Pixel(x, y) != Black;
+    EXPECT_EQ(missing, 0) << "the title in another place or style";
+    const int clear = title.Bottom + 1;
+    EXPECT_FALSE(AnyPixel(title.Left, clear, title.Right, clear, Black)) << "row " << clear;
+    EXPECT_TRUE(AnyPixel(title.Left, clear + 1, title.Right, 84, Black)) << "the word under it";
 }
 
 TEST_F(Screens, AboutScreenBeepsAfterAPendingKey) {

@@ -11,17 +11,26 @@ namespace {
 
 constexpr int MaxSize = 10;
 
-// Pixels per Hershey unit by text size. Size 1 puts the 33-unit cell (capitals 21 units) into
-// 22 rows, so it sits in the program's 25-pixel strips. Size 3, the about screen's title, is one
-// unit a pixel: its 33-row cell fits the 35-pixel pitch of the lines drawn at that size.
-constexpr double StrokedScale[MaxSize + 1] = {0, 0.65, 0.8, 1.0, 1.3, 1.6, 2.0, 2.4, 2.8, 3.3, 3.8};
-// Size 1 is a little condensed: Hershey letters are wide, and the program's longest lines at that
-// size (the about screen's first line inside its ellipse, the banner inside its cell) must fit.
-constexpr double StrokedWidthScale[MaxSize + 1] = {0,   0.57, 0.8, 1.0, 1.3, 1.6,
-                                                   2.0, 2.4,  2.8, 3.3, 3.8};
+// Pixels per Hershey unit by text size, down and across. Size 1: the about screen's lines stand
+// as little as 14 rows apart, so a line from the dot of an i (-13) to the descenders (16) gets 13
+// rows and one stays clear: capitals of 10 rows, x-height 7, descenders 3. It is drawn a little
+// wider than high, which keeps one-pixel strokes apart at that height and lets the about lines
+// reach across their ellipse. Size 3, used only on the about screen: its title must clear the
+// size-1 word 17 rows below it, and its credit line's descenders the size-1 line 26 rows below;
+// at full width the title keeps its span.
+constexpr double StrokedScale[MaxSize + 1] = {0, 0.42, 0.6, 0.8, 1.0, 1.3, 1.6, 2.0, 2.4, 2.8, 3.3};
+constexpr double StrokedWidthScale[MaxSize + 1] = {0,    0.5, 0.75, 1.0, 1.2, 1.56,
+                                                   1.92, 2.4, 2.9,  3.4, 4.0};
 
 int Size() { return std::clamp<int>(TheDevice().Size, 1, MaxSize); }
 bool Stroked() { return TheDevice().Font == SansSerifFont; }
+
+// The row, below the top of the cell, on which the stroked letters stand. Rows are rounded from it,
+// so capitals, x-height and descenders each come out as their own height rounded.
+int32_t BaselineRow() {
+    return int32_t(
+        std::lround((fonts::StrokedBaseline - fonts::StrokedTop) * StrokedScale[Size()]));
+}
 
 const fonts::StrokedGlyph *GlyphOf(char c) {
     auto code = static_cast<unsigned char>(c);
@@ -63,6 +72,7 @@ void DrawBitmapText(int32_t x, int32_t y, std::string_view text, uint8_t ink) {
 void DrawStrokedText(int32_t x, int32_t y, std::string_view text, uint8_t ink) {
     double scale = StrokedScale[Size()];
     double widthScale = StrokedWidthScale[Size()];
+    int32_t baseline = y + BaselineRow();
     double pen = 0;
     for (char c : text) {
         const fonts::StrokedGlyph *glyph = GlyphOf(c);
@@ -76,7 +86,8 @@ void DrawStrokedText(int32_t x, int32_t y, std::string_view text, uint8_t ink) {
                     continue;
                 }
                 auto px = int32_t(std::lround(x + pen + (point[0] - glyph->Left) * widthScale));
-                auto py = int32_t(std::lround(y + (point[1] - fonts::StrokedTop) * scale));
+                auto py =
+                    baseline + int32_t(std::lround((point[1] - fonts::StrokedBaseline) * scale));
                 if (down)
                     DrawLine(lastX, lastY, px, py, ink);
                 lastX = px;
@@ -114,5 +125,8 @@ int TextWidth(std::string_view text) {
 int TextHeight(std::string_view) {
     if (!Stroked())
         return 8 * Size();
-    return int(std::lround((fonts::StrokedBottom - fonts::StrokedTop) * StrokedScale[Size()])) + 1;
+    return BaselineRow() +
+           int(std::lround((fonts::StrokedBottom - fonts::StrokedBaseline) *
+                           StrokedScale[Size()])) +
+           1;
 }

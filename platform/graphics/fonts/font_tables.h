@@ -15,6 +15,7 @@ extern const uint8_t Bitmap8x8[256][8];
 constexpr int FirstStroked = 32;
 constexpr int LastStroked = 127;
 constexpr int8_t PenUp = -128; // a point whose x is PenUp lifts the pen before the next point
+constexpr int8_t StrokedBaseline = 9; // the row the letters stand on
 
 struct StrokedGlyph {
     int8_t Left, Right; // the glyph's cell: it advances the pen by Right - Left
