@@ -1,18 +1,36 @@
 #!/bin/bash
-# Installs the Debian packages that building, running and testing Korvena need, when missing
-# (without the packages they merely recommend). The Makefile runs it once per build directory.
+# Installs the Debian packages a task needs, when missing (without the packages they merely
+# recommend). The Makefile runs it once per build directory and task:
+#   tools/setup.sh program   building and running the program (make run, make install)
+#   tools/setup.sh package   the program and the Debian package (make package)
+#   tools/setup.sh format    clang-format (make format, make format-check)
+#   tools/setup.sh all       all of these and the test suites (make test, make sanitize; the default)
 set -euo pipefail
 
-packages=(
-    # building
-    build-essential cmake pkg-config libsdl2-dev libpng-dev libmount-dev clang-format
+program=(
+    build-essential cmake pkg-config libsdl2-dev libpng-dev libmount-dev
     console-setup-linux hershey-fonts-data # the fonts, read at build time
-    libgtest-dev libgmock-dev libbenchmark-dev
-    # the real-window tests
-    xvfb xauth xdotool x11-utils imagemagick libx11-dev python3
-    # the package and its checks
-    dpkg-dev file lintian desktop-file-utils appstream groff-base mandoc
 )
+package=(dpkg-dev file) # dpkg-shlibdeps finds the package's run-time dependencies
+format=(clang-format)
+tests=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # the real-window tests; xfonts-base gives SDL's X11 message box its font under Xvfb
+    xvfb xauth xdotool x11-utils xfonts-base imagemagick libx11-dev python3
+    # the package's and the manual pages' checks
+    lintian desktop-file-utils appstream groff-base mandoc
+)
+
+case "${1:-all}" in
+program) packages=("${program[@]}") ;;
+package) packages=("${program[@]}" "${package[@]}") ;;
+format) packages=("${format[@]}") ;;
+all) packages=("${program[@]}" "${package[@]}" "${format[@]}" "${tests[@]}") ;;
+*)
+    echo "usage: tools/setup.sh [program|package|format|all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
