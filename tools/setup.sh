@@ -43,8 +43,16 @@ done
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
     sudo="sudo"
+    sudo -v # asks for the password here, before the output goes to the log
 fi
-echo "Installing: ${missing[*]}"
+# apt-get's and dpkg's hundreds of lines go to a log, shown when the installing fails.
+log=$(mktemp -t korvena-setup.XXXXXX.log)
+echo "Installing: ${missing[*]} (apt-get's output: $log)"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+if ! { $sudo apt-get update -qq &&
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1 </dev/null; then
+    tail -n 30 "$log" >&2
+    echo "tools/setup.sh: apt-get failed; its whole output is in $log" >&2
+    exit 1
+fi
+rm -f "$log"
