@@ -17,13 +17,13 @@ define setup
 	@mkdir -p $(dir $@) && touch $@
 endef
 
-# Configures the build directory the first time, with the test suites when $(1) is ON; later
-# only when CMAKE_OPTIONS asks for a change, or when the suites are wanted in a directory
-# configured without them (by `make run`). A directory with the suites keeps them, so `make run`
-# after `make test` neither configures nor builds again.
+# Configures the build directory the first time (or after a configure that failed), with the
+# test suites when $(1) is ON; later only when CMAKE_OPTIONS asks for a change, or when the suites
+# are wanted in a directory configured without them (by `make run`). A directory with the suites
+# keeps them, so `make run` after `make test` neither configures nor builds again.
 CONFIGURE = cmake -S . -B $(BUILD_DIR) --log-level=NOTICE
 define configure
-	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ]; then \
+	@if [ ! -f $(BUILD_DIR)/CMakeFiles/TargetDirectories.txt ]; then \
 		$(CONFIGURE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=$(1) $(CMAKE_OPTIONS); \
 	elif [ -n "$(strip $(CMAKE_OPTIONS))" ] || { [ $(1) = ON ] && \
 		! grep -qx 'BUILD_TESTING:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt; }; then \
