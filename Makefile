@@ -1,4 +1,5 @@
-# The two commands: `make run` and `make test` (both install what is missing, then build).
+# The two commands: `make run` installs and builds only what the program needs and starts it;
+# `make test` adds what the test suites need, builds everything and runs the suites.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -6,39 +7,61 @@ PREFIX ?= /usr/local
 # (.ci/run: CMAKE_OPTIONS=-DKORVENA_WERROR=ON).
 CMAKE_OPTIONS ?=
 
-# The package set-up runs once per build directory, and again when tools/setup.sh changes;
-# `make setup` runs it at any time.
-SETUP_DONE = $(BUILD_DIR)/.setup-done
-SANITIZE_SETUP_DONE = build-sanitize/.setup-done
+# CMake's makes run under this one; they need not say which directory they enter and leave.
+MAKEFLAGS += --no-print-directory
+
+# The package set-up runs once per build directory and task (the stamp's suffix: program,
+# package, format or all), and again when tools/setup.sh changes; `make setup` runs it at any time.
+define setup
+	@bash tools/setup.sh $(1)
+	@mkdir -p $(dir $@) && touch $@
+endef
+
+# Configures the build directory the first time (or after a configure that failed), with the
+# test suites when $(1) is ON; later only when CMAKE_OPTIONS asks for a change, or when the suites
+# are wanted in a directory configured without them (by `make run`). A directory with the suites
+# keeps them, so `make run` after `make test` neither configures nor builds again.
+CONFIGURE = cmake -S . -B $(BUILD_DIR) --log-level=NOTICE
+define configure
+	@if [ ! -f $(BUILD_DIR)/CMakeFiles/TargetDirectories.txt ]; then \
+		$(CONFIGURE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=$(1) $(CMAKE_OPTIONS); \
+	elif [ -n "$(strip $(CMAKE_OPTIONS))" ] || { [ $(1) = ON ] && \
+		! grep -qx 'BUILD_TESTING:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt; }; then \
+		$(CONFIGURE) $(if $(filter ON,$(1)),-DBUILD_TESTING=ON) $(CMAKE_OPTIONS); \
+	fi
+endef
 
 .PHONY: all setup build run test sanitize fuzz install package format format-check clean
 
 all: build
 
 setup:
-	@bash tools/setup.sh
+	@bash tools/setup.sh all
 
-$(SETUP_DONE) $(SANITIZE_SETUP_DONE): tools/setup.sh
-	@bash tools/setup.sh
-	@mkdir -p $(dir $@) && touch $@
+$(BUILD_DIR)/.setup-%: tools/setup.sh
+	$(call setup,$*)
+build-sanitize/.setup-all: tools/setup.sh
+	$(call setup,all)
 
-$(BUILD_DIR)/CMakeCache.txt: | $(SETUP_DONE)
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPTIONS)
-
-build: $(SETUP_DONE) $(BUILD_DIR)/CMakeCache.txt
-ifneq ($(strip $(CMAKE_OPTIONS)),)
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_OPTIONS)
-endif
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-
-run: build
+# The program and what it reads beside itself: the intro's models in drive_c.
+run: $(BUILD_DIR)/.setup-program
+	$(call configure,OFF)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target korvena korvena_models
 	./$(BUILD_DIR)/korvena
 
-test: build
+# Everything the build directory holds: the program, its tools and, once `make test` has
+# configured them, the test suites and benchmark programs.
+build: $(BUILD_DIR)/.setup-program
+	$(call configure,OFF)
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: $(BUILD_DIR)/.setup-all
+	$(call configure,ON)
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
 # The program and every unit and flow suite under AddressSanitizer and UndefinedBehaviorSanitizer.
-sanitize: $(SANITIZE_SETUP_DONE)
+sanitize: build-sanitize/.setup-all
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVENA_SANITIZE=ON $(CMAKE_OPTIONS)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
@@ -47,9 +70,9 @@ sanitize: $(SANITIZE_SETUP_DONE)
 
 # The tree as .clang-format has it; format-check fails on any drift (CI runs it).
 FORMATTED = $(shell git ls-files '*.cpp' '*.h')
-format:
+format: $(BUILD_DIR)/.setup-format
 	clang-format -i $(FORMATTED)
-format-check: $(SETUP_DONE)
+format-check: $(BUILD_DIR)/.setup-format
 	@clang-format --dry-run -Werror $(FORMATTED) && echo "The tree is formatted as .clang-format says."
 
 # Each libFuzzer target for 60 s from its committed seed corpus.
@@ -60,7 +83,7 @@ install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # A Debian package of the build: $(BUILD_DIR)/korvena_VERSION_ARCH.deb.
-package: build
+package: $(BUILD_DIR)/.setup-package build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
