@@ -9,6 +9,7 @@
 #include "bench/hard_disk.h"
 #include "bench/run_record.h"
 #include "platform/runtime/drive_detection.h"
+#include "platform/runtime/files.h"
 #include "shell/app_state.h"
 
 namespace {
@@ -60,6 +61,8 @@ void RunTest(std::string_view testName, std::string_view device) {
     ClearSlotsForRun(testName, device);
     uint16_t error = 0;
     try {
+        // The whole run on the one directory, and no other test on it meanwhile.
+        const DriveHold hold(DeviceDrive(device));
         if (testName == "seq")
             SequentialTests(device);
         if (testName == "ran")

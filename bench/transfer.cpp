@@ -36,11 +36,17 @@ void RemoveAfterDiskFull(File &file, RunTimeError &error) {
     if (error.Code != DosErrorCode::DiskWriteError)
         return;
     const std::string name(file.Name.View());
-    try {
-        Erase(file);
+    switch (RemoveCreatedFile(file)) {
+    case Removal::Removed:
         error.Note = "The partial file " + name + " was removed.";
-    } catch (const RunTimeError &) {
+        break;
+    case Removal::Replaced:
+        error.Note = "Nothing was removed: " + name + " is no longer the partial file.";
+        break;
+    case Removal::Gone:
+    case Removal::Failed:
         error.Note = "The partial file " + name + " could not be removed.";
+        break;
     }
 }
 

@@ -38,7 +38,7 @@ private:
 };
 
 // Gives back the space of a test file that the disk could not hold: after "Disk full" the file
-// named by Assign is removed, and error's note says so (or that it could not be).
+// that Rewrite made is removed if its name still holds it, and error's note says what was done.
 void RemoveAfterDiskFull(File &file, RunTimeError &error);
 
 // A test file's write phase: Assign and Rewrite fileName with record size 1, run writes, then

@@ -3,7 +3,8 @@
 # output with 0; a wrong option or value is one line naming it and "Try 'korvena --help'." on
 # standard error with 2, and no window is tried; --drive and --headless stand for their settings
 # and win over them; --drives prints the table; without a display only Korvena's own lines are
-# said. korvena-figures: the same answers, and no drive_c made beside it.
+# said. korvena-figures: the same answers, no drive_c made beside it, and a DIR that another test
+# holds refused with 32.
 # Arguments: the korvena binary and its build directory (for korvena-figures and the models).
 set -euo pipefail
 
@@ -122,5 +123,21 @@ check "korvena-figures DIR 1: exit code" 0 "$code"
 check "korvena-figures: figure lines" 4 "$(grep -c 'bytes/sec' "$tmp/out")"
 [ ! -e "$tmp/bin/drive_c" ] || fail "korvena-figures made a drive_c beside itself"
 [ -f "$tmp/disk/testfile.tmp" ] || fail "korvena-figures wrote no test file in DIR"
+
+# --- One test at a time on DIR: another holder's lock (this shell's, taken as a second
+# korvena-figures takes it) ends the run with 32 before it touches DIR; released, DIR is usable ---
+before=$(stat -c '%s %Y %i' "$tmp/disk/testfile.tmp")
+exec {lock}<"$tmp/disk"
+flock -n "$lock" || fail "cannot lock $tmp/disk for the test"
+run "$figures" "$tmp/disk" 1
+check "korvena-figures on a held DIR: exit code" 32 "$code"
+check "korvena-figures on a held DIR: the reason" \
+    "korvena: Runtime error 032 (Drive C: is in use by another Korvena test)" "$(cat "$tmp/err")"
+check "korvena-figures on a held DIR: figure lines" 0 "$(grep -c 'bytes/sec' "$tmp/out" || true)"
+check "korvena-figures on a held DIR: its test file" "$before" \
+    "$(stat -c '%s %Y %i' "$tmp/disk/testfile.tmp")"
+exec {lock}<&-
+run "$figures" "$tmp/disk" 1
+check "korvena-figures once DIR is free again: exit code" 0 "$code"
 
 echo "headless_command_line: all checks passed"

@@ -1,7 +1,7 @@
 // Big and odd drives: a test file far larger than its file system (a real tmpfs of a few hundred
 // KB, or one mounted read-only), a program ended by a signal while a test writes, drive
 // directories that are symlinks, drive directories that vanish between two tests, and something
-// other than a plain file where a test writes.
+// other than a plain file where a test writes (refused without being opened).
 #include "test_faults_support.h"
 
 #include <cerrno>
@@ -10,7 +10,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -312,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(Gone, VanishingDrive,
 // --- Something else where the test file goes ---
 
 // What lies where a test writes its file; the links lead to outside/, beside the drives.
-enum class Entry { Directory, Fifo, LinkOut, DanglingLinkOut, HardLinkOut };
+enum class Entry { Directory, Fifo, CharDevice, Socket, LinkOut, DanglingLinkOut, HardLinkOut };
 
 struct OddCase {
     const char *Name;
@@ -343,9 +346,24 @@ TEST_P(OddTestFile, IsRefusedAndLeftAsItWas) {
     case Entry::Directory:
         fs::create_directory(place);
         break;
-    case Entry::Fifo:
+    case Entry::Fifo: // with no writer: a blocking open for reading would hang the test
         ASSERT_EQ(mkfifo(place.c_str(), 0644), 0);
         break;
+    case Entry::CharDevice: // /dev/null's numbers: opened, it would take the test's writes
+        if (mknod(place.c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0)
+            GTEST_SKIP() << "cannot make a device node: " << std::strerror(errno);
+        break;
+    case Entry::Socket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (place.string().size() >= sizeof address.sun_path)
+            GTEST_SKIP() << "the temporary directory's path is too long for a socket";
+        std::strcpy(address.sun_path, place.c_str());
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        close(listener); // the socket's name stays
+        break;
+    }
     case Entry::LinkOut:
         fs::create_symlink(victim, place);
         break;
@@ -357,7 +375,13 @@ TEST_P(OddTestFile, IsRefusedAndLeftAsItWas) {
         break;
     }
     const fs::file_status before = fs::symlink_status(place);
+    const DirectoryEvents drive(place.parent_path()), away(outside);
+    ASSERT_TRUE(drive.Watching() && away.Watching());
     const RunRecord record = Run(c.Test, c.Device);
+    // Looked at, never opened: nothing behind the name had a chance to act.
+    for (const auto &[name, mask] : drive.Take())
+        EXPECT_FALSE(name == c.FileName && (mask & IN_OPEN)) << name << " was opened";
+    EXPECT_TRUE(away.Take().empty()) << "something outside the drive was touched";
     EXPECT_TRUE(record.Returned);
     EXPECT_TRUE(record.ResultsDoor);
     ExpectPanel(record, 5, "Access denied");
@@ -377,6 +401,11 @@ INSTANTIATE_TEST_SUITE_P(
         OddCase{"FloppyFifo", "ran", "FDD", 'a', "testfile.tmp", Entry::Fifo, NoSlot},
         OddCase{"HddDirectory", "full", "HDD", 'c', "testfile.tmp", Entry::Directory, NoSlot},
         OddCase{"HddFifo", "seq", "HDD", 'c', "testfile.tmp", Entry::Fifo, NoSlot},
+        OddCase{"HddCharDevice", "seq", "HDD", 'c', "testfile.tmp", Entry::CharDevice, NoSlot},
+        OddCase{"HddSocket", "full", "HDD", 'c', "testfile.tmp", Entry::Socket, NoSlot},
+        OddCase{"FloppyCharDevice", "ran", "FDD", 'a', "testfile.tmp", Entry::CharDevice, NoSlot},
+        OddCase{"FloppySocket", "seq", "FDD", 'a', "testfile.tmp", Entry::Socket, NoSlot},
+        OddCase{"FloppySecondFileFifo", "seq", "FDD", 'a', "tesst.tmp", Entry::Fifo, FloppyWrite},
         OddCase{"HddLinkOut", "seq", "HDD", 'c', "testfile.tmp", Entry::LinkOut, NoSlot},
         OddCase{"HddDanglingLinkOut", "ran", "HDD", 'c', "testfile.tmp", Entry::DanglingLinkOut,
                 NoSlot},

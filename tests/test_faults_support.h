@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
+#include <sys/inotify.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "bench/dispatch.h"
@@ -124,6 +127,41 @@ inline bool ShowsText(const std::vector<uint8_t> &picture, int left, int top, in
     return false;
 }
 
+// What happens to the entries of a directory from now on, by inotify. An entry that was opened
+// shows IN_OPEN; a look at it with O_PATH does not.
+class DirectoryEvents {
+public:
+    explicit DirectoryEvents(const fs::path &directory)
+        : handle_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (handle_ >= 0 && inotify_add_watch(handle_, directory.c_str(), IN_ALL_EVENTS) < 0) {
+            close(handle_);
+            handle_ = -1;
+        }
+    }
+    ~DirectoryEvents() {
+        if (handle_ >= 0)
+            close(handle_);
+    }
+    DirectoryEvents(const DirectoryEvents &) = delete;
+    DirectoryEvents &operator=(const DirectoryEvents &) = delete;
+    bool Watching() const { return handle_ >= 0; }
+    // The events since the last call: the entry's name ("." for the directory itself), its mask.
+    std::vector<std::pair<std::string, uint32_t>> Take() const {
+        std::vector<std::pair<std::string, uint32_t>> events;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(handle_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                events.emplace_back(event->len ? event->name : ".", event->mask);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return events;
+    }
+
+private:
+    int handle_;
+};
+
 struct RunRecord {
     bool PanelSeen = false;
     std::string Stdout;         // what the program wrote besides its run records
@@ -186,12 +224,15 @@ protected:
     }
 
     // RunTest as a click in the door runs it; the panel's key and the results door's Space are
-    // typed once the panel is up.
-    RunRecord Run(const char *test, const char *device) {
+    // typed once the panel is up. atPolls, when given, runs first at every poll.
+    RunRecord Run(const char *test, const char *device,
+                  const std::function<void()> &atPolls = nullptr) {
         RunRecord record;
         App.DoorMode = device;
         ClearDevice(); // no door of an earlier run is mistaken for this run's
         headless::SetPollHook([&] {
+            if (atPolls)
+                atPolls();
             // The results door waits for its Space (after a panel, the panel typed it).
             if (GetPixel(300, 110) == Blue && GetPixel(300, 380) == LightGray &&
                 headless::PendingKeys() == 0 && headless::KeysNotYetTyped() == 0)

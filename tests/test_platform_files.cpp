@@ -10,8 +10,10 @@
 #include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -173,6 +175,14 @@ struct ErrorCase {
 TEST_F(FileErrors, EachRealFailureHasItsDosNumber) {
     fs::create_directory(root + "/sub");
     ASSERT_EQ(mkfifo((root + "/pipe").c_str(), 0644), 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = root + "/sock";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    close(listener);
     SetDrive('q', "");
     SetDrive('r', root + "/gone");
     const ErrorCase cases[] = {
@@ -182,6 +192,9 @@ TEST_F(FileErrors, EachRealFailureHasItsDosNumber) {
         {"a directory where a file is expected", "c:\\sub", false, DosErrorCode::AccessDenied},
         {"creating over a directory", "c:\\SUB", true, DosErrorCode::AccessDenied},
         {"a pipe where a file is expected", "c:\\pipe", false, DosErrorCode::AccessDenied},
+        {"creating over a pipe", "c:\\pipe", true, DosErrorCode::AccessDenied},
+        {"a socket where a file is expected", "c:\\sock", false, DosErrorCode::AccessDenied},
+        {"creating over a socket", "c:\\sock", true, DosErrorCode::AccessDenied},
         {"nothing behind the letter", "q:\\testfile.tmp", true, DosErrorCode::DriveNotReady},
         {"drive directory gone", "r:\\testfile.tmp", false, DosErrorCode::DriveNotReady},
         {"digit as drive", "1:\\testfile.tmp", true, DosErrorCode::InvalidDrive},
@@ -212,6 +225,39 @@ TEST_F(FileErrors, ClosedFileIsNotOpenForAnything) {
     EXPECT_EQ(ErrorOf([&] { BlockWrite(file, buffer, 1, result); }), DosErrorCode::FileNotOpen);
     File never;
     EXPECT_EQ(ErrorOf([&] { Seek(never, 0); }), DosErrorCode::FileNotOpen);
+}
+
+// The file Rewrite made goes only while its name still holds it.
+TEST_F(FileErrors, CreatedFileIsRemovedOnlyWhileItsNameHoldsIt) {
+    enum class Meanwhile { Nothing, StrangerMovedOntoTheName, NameRemoved };
+    const struct {
+        const char *What;
+        Meanwhile Done;
+        Removal Expected;
+    } cases[] = {
+        {"nothing happened", Meanwhile::Nothing, Removal::Removed},
+        {"another file moved onto the name", Meanwhile::StrangerMovedOntoTheName,
+         Removal::Replaced},
+        {"the name removed", Meanwhile::NameRemoved, Removal::Gone},
+    };
+    const std::string made = root + "/made.tmp";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteHostFile("stranger", 8);
+        Assign(file, "c:\\made.tmp");
+        Rewrite(file, 1);
+        if (c.Done == Meanwhile::StrangerMovedOntoTheName)
+            fs::rename(root + "/stranger", made);
+        if (c.Done == Meanwhile::NameRemoved)
+            fs::remove(made);
+        Close(file);
+        EXPECT_EQ(RemoveCreatedFile(file), c.Expected);
+        EXPECT_EQ(fs::exists(made), c.Done == Meanwhile::StrangerMovedOntoTheName);
+        if (c.Done == Meanwhile::StrangerMovedOntoTheName) {
+            EXPECT_EQ(fs::file_size(made), 8u);
+        }
+        fs::remove(made);
+    }
 }
 
 // A read-only file opens for reading; writing it is access denied.

@@ -34,6 +34,7 @@ void Figures() {
     App.DoorMode = "HDD";
     App.HddLetter = 'c';
     App.HddBlocks = blocks;
+    const DriveHold hold('c');
     HddSequentialTest();
     HddRandomTest(HddTestFileName());
     PrintFigure("64K Seq.R", App.SeqResults[1], HddTimes.Read64);
@@ -59,7 +60,7 @@ hundredths.
 
 Exit status: 0 when the tests ran, 2 for a wrong option, DIR or BLOCKS,
 otherwise the run-time error that ended the tests (3 path not found, 5 access
-denied, 101 disk full, ...).
+denied, 32 another Korvena test is running on DIR, 101 disk full, ...).
 
 Full documentation: man korvena-figures
 )";

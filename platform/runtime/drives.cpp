@@ -301,16 +301,19 @@ uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath &p
     if (const uint16_t code = SplitDrive(dosPath, letter, rest))
         return code;
     path.Drive = letter;
-    path.Root = DriveDirectory(letter);
     path.Relative.clear();
-    const std::string &root = path.Root;
-    struct stat rootStatus {};
-    if (root.empty())
-        return DosErrorCode::DriveNotReady;
-    if (stat(root.c_str(), &rootStatus) != 0)
-        return errno == EACCES ? DosErrorCode::AccessDenied : DosErrorCode::DriveNotReady;
-    if (!S_ISDIR(rootStatus.st_mode))
-        return DosErrorCode::DriveNotReady;
+    // A held drive is the directory its test opened; any other is opened now, once for the
+    // whole translation and the open that follows it.
+    path.Directory = HeldDirectory(letter, path.Root);
+    if (!path.Directory) {
+        path.Root = DriveDirectory(letter);
+        if (path.Root.empty())
+            return DosErrorCode::DriveNotReady;
+        const int handle = open(path.Root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (handle < 0)
+            return errno == EACCES ? DosErrorCode::AccessDenied : DosErrorCode::DriveNotReady;
+        path.Directory = std::make_shared<const OpenDirectory>(handle);
+    }
 
     // Components are taken lexically: ".." never climbs above the drive's root.
     if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/'))
@@ -351,7 +354,7 @@ uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath &p
             return notFound;
         // Each directory is read beneath the drive: a linked directory that leads out of it is
         // not looked into.
-        const int directory = OpenBeneath(root, joined(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int directory = OpenBeneath(path, joined(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (const int error = directory < 0 ? errno : drives::ListDirectory(directory, entries))
             return error == ENOENT || error == ENOTDIR ? DosErrorCode::PathNotFound
                                                        : ErrorFromErrno(error, false);

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/runtime/fault_plan.h"
 #include "platform/runtime/files_host.h"
@@ -77,47 +79,115 @@ uint64_t pageDrops = 0;
 uint16_t CloseHandle(File &file) {
     const fault_plan::Fault fault = fault_plan::Next(FileOperation::Close);
     uint16_t result = 0;
-    // EINVAL: the host file cannot be synchronised (a pipe or device); nothing to flush.
+    // EINVAL: the host file cannot be synchronised; nothing to flush.
     if (file.Written && fsync(file.Handle) != 0 && errno != EINVAL)
         result = ErrorFromErrno(errno, false);
     if (fault.HostErrno && !result)
         result = ErrorFromErrno(fault.HostErrno, false);
     if (close(file.Handle) != 0 && errno != EINTR && !result)
         result = ErrorFromErrno(errno, false);
+    if (file.Directory >= 0)
+        close(file.Directory);
     file.Handle = -1;
+    file.Directory = -1;
     file.Written = false;
     file.ReadOnly = false;
     return result;
 }
 
-// Opened without blocking, so that a pipe in the drive cannot hang the open itself.
-constexpr int OpenFlags = O_CLOEXEC | O_NONBLOCK;
-
-// Opens the file to be written, creating it, then empties it. Never through a symbolic link or
-// into a file with other names (hard links): the write would change what lies behind them, maybe
-// outside the drive. Such a file is refused as it was, as is a directory, pipe or device, which
-// are no files to DOS (and a pipe would hang the first read).
-uint16_t OpenForWriting(const files::DrivePath &path, int &handle) {
-    std::string name;
-    const int parent = files::OpenParentBeneath(path.Root, path.Relative, name);
-    if (parent < 0)
-        return ErrorFromErrno(errno, false);
-    handle = openat(parent, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | OpenFlags, 0644);
-    const int error = errno;
-    close(parent);
-    if (handle < 0) // ELOOP: the name itself is a link
-        return error == ELOOP ? code::AccessDenied : ErrorFromErrno(error, false);
-    struct stat status {};
-    uint16_t result = 0;
-    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink > 1)
-        result = code::AccessDenied;
-    else if (ftruncate(handle, 0) != 0)
-        result = ErrorFromErrno(errno, false);
-    if (result) {
-        close(handle);
-        handle = -1;
+// Closes a descriptor when it goes out of scope, keeping errno as the failure left it.
+struct Descriptor {
+    int Handle;
+    explicit Descriptor(int handle) : Handle(handle) {}
+    ~Descriptor() {
+        if (Handle >= 0) {
+            const int saved = errno;
+            close(Handle);
+            errno = saved;
+        }
     }
-    return result;
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int Release() { return std::exchange(Handle, -1); }
+};
+
+// A name is looked at before anything behind it is opened: opened as a path only (O_PATH), it
+// opens nothing, where opening a device node can act (a tape rewinds, a watchdog arms), a pipe
+// can block and a socket cannot be opened at all. Only a regular file is then opened for its I/O,
+// through the descriptor that looked at it, never by its name again. Alone: no other name (hard
+// link) leads to it.
+bool RegularFile(int handle, bool alone) {
+    struct stat status {};
+    return fstat(handle, &status) == 0 && S_ISREG(status.st_mode) &&
+           (!alone || status.st_nlink <= 1);
+}
+
+int OpenLookedAt(int pathHandle, int flags) {
+    const std::string path = "/proc/self/fd/" + std::to_string(pathHandle);
+    return open(path.c_str(), flags | O_CLOEXEC);
+}
+
+// Opens the file to be written, creating it, then empties it; directory receives the directory
+// holding it. Never through a symbolic link or into a file with other names (hard links): the
+// write would change what lies behind them, maybe outside the drive. Such a file is refused as
+// it was, as is anything but a regular file, which is no file to DOS.
+uint16_t OpenForWriting(const files::DrivePath &path, int &handle, int &directory) {
+    std::string name;
+    Descriptor parent(files::OpenParentBeneath(path, name));
+    if (parent.Handle < 0)
+        return ErrorFromErrno(errno, false);
+    // A name that comes or goes between the look and the open is looked at again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Descriptor look(openat(parent.Handle, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (look.Handle < 0 && errno != ENOENT)
+            return ErrorFromErrno(errno, false);
+        if (look.Handle < 0) {
+            // Nothing has the name: a new file, which nothing else can have become meanwhile.
+            handle = openat(parent.Handle, name.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (handle < 0 && errno == EEXIST)
+                continue;
+            if (handle < 0)
+                return ErrorFromErrno(errno, false);
+        } else {
+            // O_NOFOLLOW: a link is looked at itself, and is no regular file.
+            if (!RegularFile(look.Handle, true))
+                return code::AccessDenied;
+            handle = OpenLookedAt(look.Handle, O_RDWR);
+            if (handle < 0)
+                return ErrorFromErrno(errno, false);
+            // A second name made since the look counts as much as one made before it.
+            uint16_t result = 0;
+            if (!RegularFile(handle, true))
+                result = code::AccessDenied;
+            else if (ftruncate(handle, 0) != 0)
+                result = ErrorFromErrno(errno, false);
+            if (result) {
+                close(handle);
+                handle = -1;
+                return result;
+            }
+        }
+        directory = parent.Release();
+        return 0;
+    }
+    return code::AccessDenied; // the name keeps changing under the open
+}
+
+// Opens an existing regular file for reading and writing, else for reading only.
+uint16_t OpenExisting(const files::DrivePath &path, int &handle, bool &readOnly) {
+    Descriptor look(files::OpenBeneath(path, path.Relative, O_PATH | O_CLOEXEC));
+    if (look.Handle < 0)
+        return ErrorFromErrno(errno, false);
+    if (!RegularFile(look.Handle, false))
+        return code::AccessDenied;
+    readOnly = false;
+    handle = OpenLookedAt(look.Handle, O_RDWR);
+    if (handle < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        handle = OpenLookedAt(look.Handle, O_RDONLY);
+        readOnly = true;
+    }
+    return handle < 0 ? ErrorFromErrno(errno, false) : 0;
 }
 
 uint16_t Open(File &file, uint16_t recordSize, bool create) {
@@ -137,25 +207,16 @@ uint16_t Open(File &file, uint16_t recordSize, bool create) {
         return ErrorFromErrno(fault.HostErrno, false);
 
     bool readOnly = false;
-    int handle = -1;
+    int handle = -1, directory = -1;
+    if (const uint16_t result =
+            create ? OpenForWriting(path, handle, directory) : OpenExisting(path, handle, readOnly))
+        return result;
     if (create) {
-        if (const uint16_t result = OpenForWriting(path, handle))
-            return result;
-    } else {
-        handle = files::OpenBeneath(path.Root, path.Relative, O_RDWR | OpenFlags);
-        if (handle < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-            handle = files::OpenBeneath(path.Root, path.Relative, O_RDONLY | OpenFlags);
-            readOnly = true;
-        }
-        if (handle < 0)
-            return ErrorFromErrno(errno, false);
         struct stat status {};
-        if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
-            close(handle);
-            return code::AccessDenied;
-        }
+        fstat(handle, &status);
+        file.Device = status.st_dev;
+        file.Inode = status.st_ino;
     }
-    fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     // Emptying a file discards its cached pages already; a file opened as it is keeps them
     // from its last write or read until they are dropped here.
     if (!create) {
@@ -163,6 +224,7 @@ uint16_t Open(File &file, uint16_t recordSize, bool create) {
         ++pageDrops;
     }
     file.Handle = handle;
+    file.Directory = directory;
     file.RecordSize = recordSize;
     file.Written = create; // the truncation or creation is flushed at Close too
     file.ReadOnly = readOnly;
@@ -307,11 +369,24 @@ void Erase(File &file, Where where) {
         result = code::FileNotAssigned;
     } else if (!(result = files::TranslateInDrive(file.Name.View(), true, path))) {
         // The name itself goes, never what a link of that name leads to.
-        const int parent = files::OpenParentBeneath(path.Root, path.Relative, name);
+        const int parent = files::OpenParentBeneath(path, name);
         if (parent < 0 || unlinkat(parent, name.c_str(), 0) != 0)
             result = ErrorFromErrno(errno, false);
         if (parent >= 0)
             close(parent);
     }
     IoCheck(result, where);
+}
+
+Removal RemoveCreatedFile(const File &file) {
+    files::DrivePath path;
+    std::string name;
+    if (file.Inode == 0 || file.Name.Empty())
+        return Removal::Failed; // no file made by Rewrite to know it by
+    if (const uint16_t code = files::TranslateInDrive(file.Name.View(), true, path))
+        return code == code::FileNotFound ? Removal::Gone : Removal::Failed;
+    Descriptor parent(files::OpenParentBeneath(path, name));
+    if (parent.Handle < 0)
+        return Removal::Failed;
+    return files::RemoveIfSame(parent.Handle, name.c_str(), file.Device, file.Inode);
 }

@@ -19,6 +19,9 @@ struct File {
     bool ReadOnly = false; // opened read-only (read-only file or medium)
     std::string HostPath;  // resolved when opened
     char Drive = 0;        // lower-case drive letter once opened
+    int Directory = -1;    // while a file Rewrite made is open: the host directory holding it
+    uint64_t Device = 0;   // the host file Rewrite last made, kept after Close: its device
+    uint64_t Inode = 0;    // and its inode
 };
 
 using Where = std::source_location;
@@ -47,10 +50,46 @@ uint64_t PageDrops();
 // Removes the file named by Assign (closed, or the host keeps it until it is).
 void Erase(File &file, Where where = Where::current());
 
-// The file a test is writing, open in file: until ForgetPartialFile, a program ended by a signal
-// or by closing its window removes it first (CatchEndingSignals). One file at a time.
+// What became of a test's partial file.
+enum class Removal : uint8_t {
+    Removed,
+    Gone,     // its name holds nothing
+    Replaced, // its name holds another file now, which stays
+    Failed,
+};
+// Removes the file the last Rewrite of file made, found by its name but removed only while the
+// name still holds that very file (its device and inode).
+Removal RemoveCreatedFile(const File &file);
+
+// The file a test is writing, open in file after Rewrite: until ForgetPartialFile, a program
+// ended by a signal or by closing its window removes it first (CatchEndingSignals), as
+// RemoveCreatedFile does. One file at a time.
 void WatchPartialFile(const File &file);
 void ForgetPartialFile();
+
+// --- A test's hold on its drive ---
+
+// A test holds its drive from its start to its end. The letter's directory is opened once, and
+// every path on the letter resolves beneath that directory for as long as the hold lasts, even
+// when the letter's setting, or the link it names, is pointed elsewhere meanwhile. The hold also
+// locks the directory (flock), so that one test at a time runs on a drive, in this process or
+// any other; the kernel drops the lock with a process that dies. A drive whose directory cannot
+// be opened is not held: its files then fail as they would (drive not ready, ...).
+// Returns 0, or 32 (sharing violation) when another test holds the drive.
+uint16_t HoldDrive(char letter);
+void ReleaseDrive(char letter);
+
+// HoldDrive for a scope, raising its error with the drive in it.
+class DriveHold {
+public:
+    explicit DriveHold(char letter, Where where = Where::current());
+    ~DriveHold();
+    DriveHold(const DriveHold &) = delete;
+    DriveHold &operator=(const DriveHold &) = delete;
+
+private:
+    char letter_;
+};
 
 // Read(f, a, b, ...) reads one record into each variable, as one request.
 template <typename T> void Read(File &file, T &a, Where where = Where::current()) {

@@ -1,7 +1,8 @@
-// Opening beneath a drive's directory: a symbolic link inside a drive may lead to another place
-// in it, never out of it. The kernel checks that itself where it has openat2 (RESOLVE_BENEATH);
-// elsewhere, and for absolute links that RESOLVE_BENEATH refuses outright, the path is walked
-// one name at a time with O_NOFOLLOW and each link is read and followed by hand.
+// Opening beneath a drive's open directory: a symbolic link inside a drive may lead to another
+// place in it, never out of it. The kernel checks that itself where it has openat2
+// (RESOLVE_BENEATH); elsewhere, and for absolute links that RESOLVE_BENEATH refuses outright, the
+// path is walked one name at a time with O_NOFOLLOW and each link is read and followed by hand.
+// Also the removal of a name that must still hold a given file.
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -93,13 +94,16 @@ bool Below(std::string directory, const std::string &path, std::string &below) {
     return true;
 }
 
-// An absolute link's target as a path below root (as the drive names it or as it resolves),
-// or false when it lies outside. Its ".." are still walked, so they cannot climb out.
-bool InsideRoot(const std::string &root, const std::string &target, std::string &below) {
+// An absolute link's target as a path below the drive (as its setting names it, or where its
+// open directory lies now), or false when it lies outside. Its ".." are still walked, so they
+// cannot climb out.
+bool InsideRoot(int rootHandle, const std::string &root, const std::string &target,
+                std::string &below) {
     if (Below(root, target, below))
         return true;
     char resolved[PATH_MAX];
-    return realpath(root.c_str(), resolved) && Below(resolved, target, below);
+    const std::string open = "/proc/self/fd/" + std::to_string(rootHandle);
+    return realpath(open.c_str(), resolved) && Below(resolved, target, below);
 }
 
 int WalkOpen(int rootHandle, const std::string &root, const std::string &relative, int flags,
@@ -168,7 +172,7 @@ int WalkOpen(int rootHandle, const std::string &root, const std::string &relativ
             std::string linked(target, static_cast<std::size_t>(length));
             if (!linked.empty() && linked[0] == '/') {
                 std::string below;
-                if (!InsideRoot(root, linked, below))
+                if (!InsideRoot(rootHandle, root, linked, below))
                     return Fail(EXDEV);
                 for (const int handle : directories)
                     close(handle);
@@ -194,32 +198,45 @@ bool UseKernelResolution(bool use) {
     return previous;
 }
 
-int OpenBeneath(const std::string &root, const std::string &relative, int flags, mode_t mode) {
-    // The drive's own directory is followed wherever it leads: it is the user's setting.
-    Descriptor rootHandle(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (rootHandle.Handle < 0)
-        return -1;
+int OpenBeneath(const DrivePath &drive, const std::string &relative, int flags, mode_t mode) {
+    if (!drive.Directory)
+        return Fail(ENOENT);
+    const int rootHandle = drive.Directory->Handle;
     if (resolution == Resolution::Unprobed) {
-        Descriptor probe(KernelOpen(rootHandle.Handle, "", O_PATH | O_CLOEXEC, 0));
+        Descriptor probe(KernelOpen(rootHandle, "", O_PATH | O_CLOEXEC, 0));
         resolution = probe.Handle >= 0 ? Resolution::Kernel : Resolution::Walk;
     }
     if (resolution == Resolution::Kernel) {
-        const int handle = KernelOpen(rootHandle.Handle, relative, flags, mode);
+        const int handle = KernelOpen(rootHandle, relative, flags, mode);
         // EXDEV: RESOLVE_BENEATH refuses every absolute link, also one that leads back inside.
         if (handle >= 0 || errno != EXDEV)
             return handle;
     }
-    return WalkOpen(rootHandle.Handle, root, relative, flags, mode);
+    return WalkOpen(rootHandle, drive.Root, relative, flags, mode);
 }
 
-int OpenParentBeneath(const std::string &root, const std::string &relative, std::string &name) {
+int OpenParentBeneath(const DrivePath &path, std::string &name) {
+    const std::string &relative = path.Relative;
     const std::size_t slash = relative.rfind('/');
     name = slash == std::string::npos ? relative : relative.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
         return Fail(EISDIR);
     const std::string parent =
         slash == std::string::npos ? std::string() : relative.substr(0, slash);
-    return OpenBeneath(root, parent, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return OpenBeneath(path, parent, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+Removal RemoveIfSame(int directory, const char *name, uint64_t device, uint64_t inode) {
+    struct stat status {};
+    if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Removal::Gone : Removal::Failed;
+    if (status.st_dev != device || status.st_ino != inode)
+        return Removal::Replaced;
+    // Another file moved onto the name between the look and the removal would still go: the
+    // host removes names only, and this is as close as a name can be checked.
+    if (unlinkat(directory, name, 0) == 0)
+        return Removal::Removed;
+    return errno == ENOENT ? Removal::Gone : Removal::Failed;
 }
 
 } // namespace files

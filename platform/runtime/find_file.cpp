@@ -81,7 +81,7 @@ bool EntryStatus(const SearchListing &listing, const std::string &name, struct s
         return true;
     const std::string relative =
         listing.Path.Relative.empty() ? name : listing.Path.Relative + "/" + name;
-    const int target = files::OpenBeneath(listing.Path.Root, relative, O_PATH | O_CLOEXEC);
+    const int target = files::OpenBeneath(listing.Path, relative, O_PATH | O_CLOEXEC);
     if (target < 0)
         return false;
     const bool known = fstat(target, &status) == 0;
@@ -161,7 +161,7 @@ void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec &rec) {
     }
     auto listing = std::make_shared<SearchListing>();
     listing->Directory =
-        files::OpenBeneath(directory.Root, directory.Relative, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        files::OpenBeneath(directory, directory.Relative, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::vector<drives::DirectoryEntry> entries;
     const int error =
         listing->Directory < 0

@@ -1,15 +1,19 @@
 // The file a test is writing, removed when the program is ended before the test closes it: by
 // SIGINT, SIGTERM or SIGHUP, or by the window's closing. The removal runs in the signal handler,
-// so everything it touches is fixed in advance: the path in a static buffer, handed over through
-// one lock-free state.
+// so everything it touches is fixed in advance: the directory open, the name and the file's
+// identity (device and inode) and its path for the message in static storage, handed over through
+// one lock-free state. It removes the name only while the name still holds that very file.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 #include "platform/machine/machine_internal.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/files_host.h"
 
 namespace {
 
@@ -21,7 +25,10 @@ enum WatchState : int {
 std::atomic<int> state = Idle;
 static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
-char watchedPath[4096];
+char watchedPath[4096]; // for the message
+char watchedName[256];  // in watchedDirectory
+int watchedDirectory = -1;
+uint64_t watchedDevice = 0, watchedInode = 0;
 
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -40,6 +47,12 @@ void Say(const char *text) {
     }
 }
 
+void Close(int &handle) {
+    if (handle >= 0)
+        close(handle);
+    handle = -1;
+}
+
 void OnEndingSignal(int signal) {
     const int saved = errno;
     machine::RemovePartialFile();
@@ -52,18 +65,29 @@ void OnEndingSignal(int signal) {
 } // namespace
 
 void WatchPartialFile(const File &file) {
-    int expected = Watching;
-    state.compare_exchange_strong(expected, Idle);
-    if (expected == Taken || file.HostPath.size() >= sizeof watchedPath)
-        return; // the program is ending; or no room for the path (no host path is that long)
+    ForgetPartialFile();
+    const std::size_t slash = file.HostPath.rfind('/');
+    const std::string name = file.HostPath.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (state.load() == Taken || file.Directory < 0 || file.HostPath.size() >= sizeof watchedPath ||
+        name.size() >= sizeof watchedName)
+        return; // the program is ending; or no file made by Rewrite; or no room for its names
+    // The test's own descriptor closes with the file, maybe before the watch is forgotten.
+    watchedDirectory = fcntl(file.Directory, F_DUPFD_CLOEXEC, 0);
+    if (watchedDirectory < 0)
+        return;
     std::memcpy(watchedPath, file.HostPath.c_str(), file.HostPath.size() + 1);
-    expected = Idle;
-    state.compare_exchange_strong(expected, Watching);
+    std::memcpy(watchedName, name.c_str(), name.size() + 1);
+    watchedDevice = file.Device;
+    watchedInode = file.Inode;
+    int expected = Idle;
+    if (!state.compare_exchange_strong(expected, Watching))
+        Close(watchedDirectory);
 }
 
 void ForgetPartialFile() {
     int expected = Watching;
-    state.compare_exchange_strong(expected, Idle);
+    if (state.compare_exchange_strong(expected, Idle))
+        Close(watchedDirectory);
 }
 
 namespace machine {
@@ -72,14 +96,24 @@ void RemovePartialFile() {
     int expected = Watching;
     if (!state.compare_exchange_strong(expected, Taken))
         return;
-    if (unlink(watchedPath) == 0)
-        Say("korvena: ended while a test was writing; removed its partial file ");
-    else if (errno != ENOENT)
-        Say("korvena: ended while a test was writing; could not remove its partial file ");
-    else
-        return; // gone already
+    const char *before = "could not remove its partial file ", *after = "\n";
+    switch (files::RemoveIfSame(watchedDirectory, watchedName, watchedDevice, watchedInode)) {
+    case Removal::Removed:
+        before = "removed its partial file ";
+        break;
+    case Removal::Replaced:
+        before = "removed nothing: ";
+        after = " is no longer its partial file\n";
+        break;
+    case Removal::Failed:
+        break;
+    case Removal::Gone:
+        return;
+    }
+    Say("korvena: ended while a test was writing; ");
+    Say(before);
     Say(watchedPath);
-    Say("\n");
+    Say(after);
 }
 
 } // namespace machine

@@ -54,7 +54,7 @@ std::string DosErrorText(uint16_t code, char driveLetter) {
     std::string text(line->Text);
     const bool letter =
         (driveLetter >= 'a' && driveLetter <= 'z') || (driveLetter >= 'A' && driveLetter <= 'Z');
-    if (code == DosErrorCode::DriveNotReady && letter)
+    if ((code == DosErrorCode::DriveNotReady || code == DosErrorCode::SharingViolation) && letter)
         text.replace(0, UnknownDrive.size(),
                      std::string("Drive ") + char(driveLetter & ~0x20) + ":");
     return text;

@@ -6,8 +6,8 @@
 #include <string>
 
 // The DOS and run-time error numbers the program meets, each once: ROW(name, number, text), the
-// text being the plain line a user reads for it. DriveNotReady's text names the drive when the
-// letter is known ("Drive A: is not ready").
+// text being the plain line a user reads for it. DriveNotReady's and SharingViolation's texts name
+// the drive when the letter is known ("Drive A: is not ready").
 #define FOR_EACH_DOS_ERROR(ROW)                                                                    \
     ROW(FileNotFound, 2, "File not found")                                                         \
     ROW(PathNotFound, 3, "Path not found")                                                         \
@@ -15,6 +15,7 @@
     ROW(AccessDenied, 5, "Access denied")                                                          \
     ROW(InvalidDrive, 15, "Invalid drive")                                                         \
     ROW(NoMoreFiles, 18, "No more files")                                                          \
+    ROW(SharingViolation, 32, "The drive is in use by another Korvena test")                       \
     ROW(DiskReadError, 100, "Read past end of file")                                               \
     ROW(DiskWriteError, 101, "Disk full")                                                          \
     ROW(FileNotAssigned, 102, "File not assigned")                                                 \
