@@ -58,11 +58,16 @@ wrong_korvena=(
     "extra|unexpected argument 'extra'"
     "--headless|--bogus|unrecognized option '--bogus'"
 )
+echo "a plain file" >"$tmp/plain"
+long=$tmp$(printf '/%0200d' $(seq 21)) # longer than any path the host takes
 wrong_figures=(
     "--bogus|unrecognized option '--bogus'"
     "-x|invalid option -- 'x'"
     "missing DIR"
-    "$tmp/none|'$tmp/none' is not a directory"
+    "$tmp/none|'$tmp/none' does not exist"
+    "$tmp/plain|'$tmp/plain' is a file, not a directory"
+    "$tmp/plain/below|'$tmp/plain/below' lies under a file that is not a directory"
+    "$long|'$long' has a name too long for this computer"
     "$tmp|65536|invalid BLOCKS '65536'"
     "$tmp|--|-1|invalid BLOCKS '-1'"
     "$tmp|1|2|unexpected argument '2'"
