@@ -8,6 +8,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/runtime/drive_detection.h"
+#include "platform/runtime/printable.h"
 
 #ifndef KORVENA_VERSION
 #error "the build gives KORVENA_VERSION"
@@ -232,7 +233,7 @@ bool AnswerCommandLine(int argc, char **argv, int &exitCode) {
         ApplySettings(line);
         return false;
     case CommandAction::Error:
-        std::fprintf(stderr, "%s\nTry 'korvena --help'.\n", line.Error.c_str());
+        std::fprintf(stderr, "%s\nTry 'korvena --help'.\n", Printable(line.Error).c_str());
         exitCode = CommandLineErrorCode;
         return true;
     case CommandAction::Drives:

@@ -57,13 +57,20 @@ wrong_korvena=(
     "--drive|C|invalid drive 'C'"
     "--help=1|option '--help' doesn't allow an argument"
     "extra|unexpected argument 'extra'"
+    $'two\nlines|unexpected argument \'two\\012lines\''
     "--headless|--bogus|unrecognized option '--bogus'"
 )
+echo "a plain file" >"$tmp/plain"
+long=$tmp$(printf '/%0200d' $(seq 21)) # longer than any path the host takes
 wrong_figures=(
     "--bogus|unrecognized option '--bogus'"
     "-x|invalid option -- 'x'"
     "missing DIR"
-    "$tmp/none|'$tmp/none' is not a directory"
+    "$tmp/none|'$tmp/none' does not exist"
+    "$tmp/plain|'$tmp/plain' is a file, not a directory"
+    "$tmp/plain/below|'$tmp/plain/below' lies under a file that is not a directory"
+    "$long|'$long' has a name too long for this computer"
+    "$tmp/two"$'\n'"lines|'$tmp/two\\012lines' does not exist"
     "$tmp|65536|invalid BLOCKS '65536'"
     "$tmp|--|-1|invalid BLOCKS '-1'"
     "$tmp|1|2|unexpected argument '2'"
@@ -71,7 +78,8 @@ wrong_figures=(
 check_wrong() {
     local program=$1 case=$2 name
     name=$(basename "$program")
-    IFS='|' read -r -a parts <<<"$case"
+    # Read to the end, not to a line's end: an argument may hold a newline.
+    IFS='|' read -r -d '' -a parts < <(printf '%s' "$case") || true
     local said=${parts[-1]}
     unset 'parts[-1]'
     run "$program" "${parts[@]}"

@@ -32,6 +32,24 @@ row F | grep -q "^F: none - - - set by KORVENA_DRIVE_F (empty: not ready)\$" ||
     fail "the empty setting of F: is not said"
 row G | grep -qF "G: $tmp/odd\\012name " || fail "the newline in G:'s directory is not escaped"
 [ -z "$(row B)" ] || fail "B: is listed with nothing behind it"
+
+# A letter without a usable directory is not ready, on no device, and says why: letter, setting,
+# the end of its row.
+echo "a plain file" >"$tmp/plain"
+long=$tmp$(printf '/%0200d' $(seq 21)) # longer than any path the host takes
+while read -r letter directory reason; do
+    code=0
+    env "KORVENA_DRIVE_$letter=$directory" "$korvena" --drives >"$tmp/out" 2>"$tmp/err" \
+        </dev/null || code=$?
+    [ "$code" = 0 ] || fail "$letter: exit code $code"
+    row "$letter" | grep -q -- " - - - set by KORVENA_DRIVE_$letter (not ready: it $reason)\$" ||
+        fail "$letter: $directory is not shown not ready because it $reason"
+done <<EOF
+H $tmp/missing does not exist
+I $tmp/plain is a file, not a directory
+J $tmp/plain/below lies under a file that is not a directory
+K $long has a name too long for this computer
+EOF
 grep -q 'A letter not listed is "drive not ready"' "$tmp/out" || fail "no closing note"
 
 # Standard output closed: nothing can be said, and the exit code tells.

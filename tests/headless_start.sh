@@ -62,6 +62,28 @@ run KORVENA_DRIVE_C= "$korvena" </dev/null
 check "exit code with an empty KORVENA_DRIVE_C" 152 "$code"
 said "KORVENA_DRIVE_C is empty" || fail "the empty setting is not named"
 
+# --- The picture at the end goes only into a regular file; anything else is left and said ---
+pictures=$tmp/pictures
+mkdir "$pictures"
+run KORVENA_DRIVE_C="$drive" KORVENA_SNAPSHOT="$pictures/end.png" "$korvena" </dev/null
+check "exit code with a picture" 0 "$code"
+[ "$(head -c 4 "$pictures/end.png" | tail -c 3)" = PNG ] || fail "no picture at the end"
+mkfifo "$pictures/fifo"
+nodes=(fifo)
+if [ "$(id -u)" = 0 ]; then
+    mknod "$pictures/full" c 1 7 # a copy of /dev/full: every write to it fails
+    nodes+=(full)
+fi
+for node in "${nodes[@]}"; do
+    before=$(stat -c '%F %i %t:%T' "$pictures/$node")
+    run KORVENA_DRIVE_C="$drive" KORVENA_SNAPSHOT="$pictures/$node" "$korvena" </dev/null
+    check "exit code with the picture refused by $node" 0 "$code"
+    check "$node after the refused picture" "$before" "$(stat -c '%F %i %t:%T' "$pictures/$node")"
+    check "lines on stderr for $node" 1 "$(wc -l <"$tmp/err")"
+    said "cannot write the picture $pictures/$node: it is " || fail "$node: the refusal is not said"
+done
+check "files beside the pictures" "end.png ${nodes[*]}" "$(ls "$pictures" | sort | xargs)"
+
 # --- Installed: the drive in the data directory, never beside the binary ---
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null

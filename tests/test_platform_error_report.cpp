@@ -33,9 +33,19 @@ struct ReportCase {
     const char *Message;
 };
 
+// 21 names of 200 letters: longer than any path the host takes (PATH_MAX, 4096).
+const std::string LongName = [] {
+    std::string name = std::string(200, 'a');
+    for (int i = 1; i < 21; ++i)
+        name += "/" + std::string(200, 'a');
+    return name;
+}();
+
 std::string Filled(std::string text, const std::string &root) {
     for (std::size_t at; (at = text.find("{root}")) != std::string::npos;)
         text.replace(at, 6, root);
+    for (std::size_t at; (at = text.find("{long}")) != std::string::npos;)
+        text.replace(at, 6, LongName);
     return text;
 }
 
@@ -93,6 +103,41 @@ const ReportCase Cases[] = {
      "{root}/two\\012lines/gone.dat; E: is {root}/two\\012lines, from the program's own setting",
      "File not found: cannot open e:\\gone.dat\nThe file on this computer: "
      "{root}/two\\012lines/gone.dat\nE: is {root}/two\\012lines, from the program's own setting"},
+    // A drive's directory that is no directory: each host failure says its own reason.
+    {"DriveDirectoryThatDoesNotExist",
+     [](const std::string &root) {
+         SetDrive('c', root + "/gone");
+         Open("c:\\tp\\3dobjs\\quenlax.3d");
+     },
+     "korvena: Runtime error 152 (Drive C: is not ready): cannot open c:\\tp\\3dobjs\\quenlax.3d, "
+     "which is {root}/gone/tp/3dobjs/quenlax.3d; C: is {root}/gone, from the program's own "
+     "setting; it does not exist",
+     "Drive C: is not ready: cannot open c:\\tp\\3dobjs\\quenlax.3d\nThe file on this computer: "
+     "{root}/gone/tp/3dobjs/quenlax.3d\nC: is {root}/gone, from the program's own setting; it "
+     "does not exist"},
+    {"DriveDirectoryThatIsAFile",
+     [](const std::string &root) {
+         std::ofstream(root + "/plain") << "x";
+         SetDrive('d', root + "/plain");
+         Open("d:\\data.dat");
+     },
+     "korvena: Runtime error 152 (Drive D: is not ready): cannot open d:\\data.dat, which is "
+     "{root}/plain/data.dat; D: is {root}/plain, from the program's own setting; it is a file, "
+     "not a directory",
+     "Drive D: is not ready: cannot open d:\\data.dat\nThe file on this computer: "
+     "{root}/plain/data.dat\nD: is {root}/plain, from the program's own setting; it is a file, "
+     "not a directory"},
+    {"DriveDirectoryWithANameTooLong",
+     [](const std::string &root) {
+         SetDrive('c', root + "/" + LongName);
+         Open("c:\\data.dat");
+     },
+     "korvena: Runtime error 152 (Drive C: is not ready): cannot open c:\\data.dat, which is "
+     "{root}/{long}/data.dat; C: is {root}/{long}, from the program's own setting; it has a name "
+     "too long for this computer",
+     "Drive C: is not ready: cannot open c:\\data.dat\nThe file on this computer: "
+     "{root}/{long}/data.dat\nC: is {root}/{long}, from the program's own setting; it has a "
+     "name too long for this computer"},
     {"NoFileInvolved", [](const std::string &) { RaiseRunError(DosErrorCode::HeapOverflow); },
      "korvena: Runtime error 203 (Not enough memory)", "Not enough memory"},
 };
@@ -150,7 +195,8 @@ TEST(EndingError, ReportOnStdoutPlainLineOnStderrMessageKept) {
     EXPECT_EQ(err, "korvena: Runtime error 152 (Drive C: is not ready): cannot open "
                    "c:\\tp\\3dobjs\\quenlax.3d, which is "
                    "/nonexistent-korvena-drive/tp/3dobjs/quenlax.3d; C: is "
-                   "/nonexistent-korvena-drive, from the program's own setting\n");
+                   "/nonexistent-korvena-drive, from the program's own setting; it does not "
+                   "exist\n");
     const std::string message = TakeEndMessage();
     EXPECT_EQ(message.substr(0, out.size() - 2) + "\r\n", out) << "the box starts with the report";
     EXPECT_NE(message.find("/nonexistent-korvena-drive/tp/3dobjs/quenlax.3d"), std::string::npos);

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "bench/hard_disk.h"
@@ -13,6 +12,8 @@
 #include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/host_directory.h"
+#include "platform/runtime/printable.h"
 #include "shell/app_state.h"
 
 namespace {
@@ -66,7 +67,8 @@ Full documentation: man korvena-figures
 )";
 
 int Wrong(const std::string &line) {
-    std::fprintf(stderr, "korvena-figures: %s\nTry 'korvena-figures --help'.\n", line.c_str());
+    std::fprintf(stderr, "korvena-figures: %s\nTry 'korvena-figures --help'.\n",
+                 Printable(line).c_str());
     return 2;
 }
 
@@ -105,9 +107,8 @@ int main(int argc, char **argv) {
         return Wrong("missing DIR");
     if (operands.size() > 2)
         return Wrong("unexpected argument '" + operands[2] + "'");
-    struct stat status {};
-    if (stat(operands[0].c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return Wrong("'" + operands[0] + "' is not a directory");
+    if (const std::string problem = DirectoryProblem(operands[0]); !problem.empty())
+        return Wrong("'" + operands[0] + "' " + problem);
     directory = operands[0];
     if (operands.size() == 2) {
         const std::string &text = operands[1];

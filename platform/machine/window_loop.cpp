@@ -19,6 +19,7 @@
 #include "platform/machine/machine_internal.h"
 #include "platform/machine/present.h"
 #include "platform/runtime/error_report.h"
+#include "platform/runtime/printable.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void OpenFrameLog() {
         return;
     frameLog.Out = std::fopen(path, "w");
     if (!frameLog.Out)
-        std::fprintf(stderr, "korvena: cannot write the frame log %s\n", path);
+        std::fprintf(stderr, "korvena: cannot write the frame log %s\n", Printable(path).c_str());
 }
 
 void NoteShownFrame(uint64_t version) {

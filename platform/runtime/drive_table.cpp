@@ -1,11 +1,13 @@
 // `korvena --drives`: which letter is what, as a table for a terminal.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/drive_detection.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/host_directory.h"
 #include "platform/runtime/printable.h"
 
 namespace {
@@ -45,8 +47,17 @@ Row RowOf(char letter) {
     case drives::LetterChoice::None:
         return {};
     }
-    if (medium.Device.empty())
+    // A letter whose directory is missing or no directory is not ready, whatever the device
+    // that holds its name's parent (access denied is the program's answer for an unreachable one).
+    int hostErrno = 0;
+    const std::string problem = directory.empty() ? "" : DirectoryProblem(directory, &hostErrno);
+    if (!problem.empty()) {
+        medium = {};
+        chosenBy += std::string(hostErrno == EACCES ? " (access denied: it " : " (not ready: it ") +
+                    problem + ")";
+    } else if (medium.Device.empty()) {
         medium = drives::DeviceOfDirectory(directory, drives::CurrentDriveSources());
+    }
     const bool onDevice = !medium.Device.empty();
     return {std::string(1, static_cast<char>(letter - 'a' + 'A')) + ":",
             directory.empty() ? "none" : Printable(directory, Backslash::Escaped),

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/runtime/files.h"
+#include "platform/runtime/host_directory.h"
 #include "platform/runtime/printable.h"
 
 namespace {
@@ -24,9 +25,16 @@ std::string Doing(const RunTimeError &error) {
     return std::string("cannot ") + error.Operation + " " + Printable(error.DosPath);
 }
 
-// The drive's directory and the setting that chose it, for a file on a lettered drive.
+// The drive's directory and the setting that chose it, for a file on a lettered drive, and what
+// is wrong with that directory when it is no usable one (a drive not ready says no more).
 std::string Drive(const RunTimeError &error) {
-    return error.Drive ? Printable(DriveDescription(error.Drive)) : std::string();
+    if (!error.Drive)
+        return {};
+    std::string drive = Printable(DriveDescription(error.Drive));
+    if (const std::string directory = DriveDirectory(error.Drive); !directory.empty())
+        if (const std::string problem = DirectoryProblem(directory); !problem.empty())
+            drive += "; it " + problem;
+    return drive;
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/runtime/printable.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,7 +57,8 @@ std::string PasswordHome() {
 }
 
 void Complain(const fs::path &path, const std::error_code &error) {
-    std::fprintf(stderr, "korvena: cannot prepare %s: %s\n", path.c_str(), error.message().c_str());
+    std::fprintf(stderr, "korvena: cannot prepare %s: %s\n", Printable(path.string()).c_str(),
+                 error.message().c_str());
 }
 
 // Copies each model the drive lacks, through a temporary name, so that an interrupted first
@@ -105,14 +108,14 @@ InstalledDrive FindInstalledDriveC(const std::string &exeDirectory, const char *
         found.Setting = "the default data directory (HOME)";
         if (xdgIgnored)
             std::fprintf(stderr, "korvena: %s and is ignored; drive C: goes under HOME instead\n",
-                         Shown("XDG_DATA_HOME", xdgDataHome).c_str());
+                         Printable(Shown("XDG_DATA_HOME", xdgDataHome)).c_str());
     } else {
         found.Setting = Shown("HOME", home) +
                         (xdgIgnored ? " and " + Shown("XDG_DATA_HOME", xdgDataHome) : "") +
                         "; set HOME to your home directory, or XDG_DATA_HOME or KORVENA_DRIVE_C "
                         "to an absolute path";
         std::fprintf(stderr, "korvena: drive C: has no data directory: %s\n",
-                     found.Setting.c_str());
+                     Printable(found.Setting).c_str());
         return found;
     }
     const fs::path drive = dataHome / "korvena" / "drive_c";
