@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "platform/runtime/printable.h"
 #include "shell/setup_door.h"
 
 namespace {
@@ -202,7 +203,8 @@ struct SignalCase {
     const char *Name;
     const char *Test;
     int Signal;
-    bool DuringWrite; // else after the test has finished
+    bool DuringWrite;        // else after the test has finished
+    const char *Drive = "c"; // C:'s directory under the root
 };
 
 class EndingSignal : public FaultFixture, public ::testing::WithParamInterface<SignalCase> {};
@@ -212,7 +214,7 @@ class EndingSignal : public FaultFixture, public ::testing::WithParamInterface<S
 // before, and leave no partial file behind.
 TEST_P(EndingSignal, RemovesOnlyAPartialTestFile) {
     const SignalCase &c = GetParam();
-    const fs::path testFile = root / "c" / "testfile.tmp";
+    const fs::path testFile = drives.Map('c', root / c.Drive) / "testfile.tmp";
     const fs::path errors = root / "stderr.txt";
     App.HddBlocks = c.DuringWrite ? 65535 : 3;
     std::fflush(nullptr);
@@ -248,8 +250,9 @@ TEST_P(EndingSignal, RemovesOnlyAPartialTestFile) {
     const std::string said(std::istreambuf_iterator<char>(log), {});
     if (c.DuringWrite) {
         EXPECT_FALSE(fs::exists(testFile));
+        // One line, whatever the name holds.
         EXPECT_EQ(said, "korvena: ended while a test was writing; removed its partial file " +
-                            testFile.string() + "\n");
+                            Printable(testFile.string()) + "\n");
     } else {
         EXPECT_TRUE(fs::exists(testFile)) << "a finished test's file stays";
         EXPECT_EQ(said, "");
@@ -261,7 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SignalCase{"InterruptDuringSequentialWrite", "seq", SIGINT, true},
                       SignalCase{"TerminateDuringRandomWrite", "ran", SIGTERM, true},
                       SignalCase{"HangUpDuringSequentialWrite", "seq", SIGHUP, true},
-                      SignalCase{"TerminateAfterTheTest", "seq", SIGTERM, false}),
+                      SignalCase{"TerminateAfterTheTest", "seq", SIGTERM, false},
+                      SignalCase{"TerminateWithANewlineInTheDrivesName", "seq", SIGTERM, true,
+                                 "c\nd"}),
     [](const ::testing::TestParamInfo<SignalCase> &info) { return info.param.Name; });
 
 // --- A drive directory that goes away between two tests ---

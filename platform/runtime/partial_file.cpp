@@ -14,6 +14,7 @@
 #include "platform/machine/machine_internal.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/files_host.h"
+#include "platform/runtime/printable.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ enum WatchState : int {
 std::atomic<int> state = Idle;
 static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
-char watchedPath[4096]; // for the message
+char watchedPath[4096]; // for the message, escaped
 char watchedName[256];  // in watchedDirectory
 int watchedDirectory = -1;
 uint64_t watchedDevice = 0, watchedInode = 0;
@@ -68,14 +69,16 @@ void WatchPartialFile(const File &file) {
     ForgetPartialFile();
     const std::size_t slash = file.HostPath.rfind('/');
     const std::string name = file.HostPath.substr(slash == std::string::npos ? 0 : slash + 1);
-    if (state.load() == Taken || file.Directory < 0 || file.HostPath.size() >= sizeof watchedPath ||
+    // Escaped now: the handler can only copy it, and a newline in a name must not split its line.
+    const std::string shownPath = Printable(file.HostPath);
+    if (state.load() == Taken || file.Directory < 0 || shownPath.size() >= sizeof watchedPath ||
         name.size() >= sizeof watchedName)
         return; // the program is ending; or no file made by Rewrite; or no room for its names
     // The test's own descriptor closes with the file, maybe before the watch is forgotten.
     watchedDirectory = fcntl(file.Directory, F_DUPFD_CLOEXEC, 0);
     if (watchedDirectory < 0)
         return;
-    std::memcpy(watchedPath, file.HostPath.c_str(), file.HostPath.size() + 1);
+    std::memcpy(watchedPath, shownPath.c_str(), shownPath.size() + 1);
     std::memcpy(watchedName, name.c_str(), name.size() + 1);
     watchedDevice = file.Device;
     watchedInode = file.Inode;
