@@ -84,18 +84,19 @@ void CdSequentialTest() {
         bytes = uint32_t(found.Size);
     }
     const uint32_t requested = CdReads * uint32_t(blockSize);
-    const uint32_t delivered = ReadBlocks(CdRoot() + found.Name, blockSize, CdReads);
+    // A file that shrank since it was found ends the reads as a read error.
+    const uint32_t delivered =
+        ReadBlocks(CdRoot() + found.Name, blockSize, CdReads, uint32_t(found.Size));
     // Read after ReadBlocks returns: the phase also covers giving the block back and the close.
     const Real t = ReadStopwatch();
-    // A file that shrank under the reads delivered less than they asked for: only that counts.
-    App.SeqResults[1] = ReadFigure(bytes, requested, delivered, t);
-    App.SeqResults[2] = 0;
-    App.SeqResults[3] = 0;
+    KeepSeqResult(1, ReadFigure(bytes, requested, delivered, t));
+    KeepSeqResult(2, 0);
+    KeepSeqResult(3, 0);
 }
 
 void CdRandomTest() {
     SearchRec found;
     if (!FindLargeCdFile(found))
         return;
-    App.RandResult = RandomReadTest(CdRoot() + found.Name, RandomMargin);
+    KeepRandResult(RandomReadTest(CdRoot() + found.Name, RandomMargin, found.Size / 4));
 }

@@ -22,11 +22,16 @@ constexpr std::string_view FloppyTestFile = "a:\\testfile.tmp";
 void ClearSlotsForRun(std::string_view testName, std::string_view device) {
     const TestSlots run = SlotsOfTest(testName, device);
     const bool otherDevice = App.ResultsDevice != device;
-    if (otherDevice || run.Sequential)
+    if (otherDevice || run.Sequential) {
         for (auto &slot : App.SeqResults)
             slot = 0;
-    if (otherDevice || run.Random)
+        for (bool &disturbed : App.SeqDisturbed)
+            disturbed = false;
+    }
+    if (otherDevice || run.Random) {
         App.RandResult = 0;
+        App.RandDisturbed = false;
+    }
     App.ResultsDevice = device;
 }
 

@@ -7,6 +7,7 @@
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"
+#include "platform/runtime/access_hint.h"
 #include "platform/runtime/dos.h"
 #include "shell/app_state.h"
 
@@ -47,7 +48,7 @@ void FloppySequentialTest(std::string_view fileName) {
     OpenFileGuard testGuard(testFile);
     WriteTestFile(testFile, fileName, Timing::Timed);
     Real t = ReadStopwatch();
-    App.SeqResults[3] = Round64(FloppyBytes / t);
+    KeepSeqResult(3, Round64(FloppyBytes / t));
 
     File secondFile;
     WritePhase(secondFile, "a:\\tesst.tmp", [&] { WriteFloppyBlocks(secondFile, 16); });
@@ -61,8 +62,8 @@ void FloppySequentialTest(std::string_view fileName) {
     for (uint16_t pass = 0; pass < 16384; ++pass)
         Read(testFile, first, second);
     t = ReadStopwatch();
-    App.SeqResults[1] = Round64(FloppyBytes / t);
-    App.SeqResults[2] = 0;
+    KeepSeqResult(1, Round64(FloppyBytes / t));
+    KeepSeqResult(2, 0);
     Close(testFile);
     block.Release();
 }
@@ -76,6 +77,7 @@ void FloppyRandomTest(std::string_view fileName) {
     OutTextXY(DoorX(200), DoorY(70), "Now i'm testing random reading");
     Assign(testFile, fileName);
     Reset(testFile, 4);
+    AdviseRandomReads(testFile);
     StartStopwatch();
     int32_t record;
     // The generator goes on where it stands: this test does not reseed it.
@@ -85,6 +87,6 @@ void FloppyRandomTest(std::string_view fileName) {
     }
     Close(testFile);
     const Real t = ReadStopwatch();
-    App.RandResult = Round64(RandomReadBytes / t);
+    KeepRandResult(Round64(RandomReadBytes / t));
     block.Release();
 }

@@ -15,10 +15,12 @@ namespace {
 constexpr uint16_t ReadPhaseBlocks = 100;
 constexpr int32_t RandomMargin = 1000; // records kept clear of the end of the file
 
-// One phase of ReadPhaseBlocks reads of blockSize bytes: its figure, and its time in seconds.
+// One phase of ReadPhaseBlocks reads of blockSize bytes from the file the write phase left:
+// its figure, and its time in seconds.
 int64_t ReadPhase(uint16_t blockSize, long double &seconds) {
     const uint32_t requested = ReadPhaseBlocks * uint32_t(blockSize);
-    const uint32_t delivered = ReadBlocks(HddTestFileName(), blockSize, ReadPhaseBlocks);
+    const uint32_t written = uint32_t(App.HddBlocks) * IoBlockSize;
+    const uint32_t delivered = ReadBlocks(HddTestFileName(), blockSize, ReadPhaseBlocks, written);
     seconds = Stopwatch.LastElapsed;
     return ReadFigure(requested, requested, delivered, seconds);
 }
@@ -44,15 +46,16 @@ void HddSequentialTest() {
     HddWriteTestFile(IoBlockSize);
     const Real t = ReadStopwatch();
     HddTimes.Write = t;
-    App.SeqResults[3] = Round64(App.HddBlocks * 65535.0L / t);
+    KeepSeqResult(3, Round64(App.HddBlocks * 65535.0L / t));
 
-    App.SeqResults[1] = ReadPhase(IoBlockSize, HddTimes.Read64);
+    KeepSeqResult(1, ReadPhase(IoBlockSize, HddTimes.Read64));
     OutTextXY(DoorX(200), DoorY(70), std::string("...Testing Hard Disk ") + App.HddLetter);
-    App.SeqResults[2] = ReadPhase(32768, HddTimes.Read32);
+    KeepSeqResult(2, ReadPhase(32768, HddTimes.Read32));
 }
 
 void HddRandomTest(std::string_view fileName) {
     HddWriteTestFile(16384);
-    App.RandResult = RandomReadTest(fileName, RandomMargin);
+    // 16 384-byte blocks of 4096 records each.
+    KeepRandResult(RandomReadTest(fileName, RandomMargin, int32_t(App.HddBlocks) * 4096));
     HddTimes.Random = Stopwatch.LastElapsed;
 }

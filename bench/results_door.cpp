@@ -12,9 +12,13 @@
 
 namespace {
 
-ShortString<20> FigureText(int64_t figure) {
+// What a row says: its figure, or that there is none of the device's: nothing was measured, or
+// the process was stopped inside the phase, so its time counts the stop.
+ShortString<20> FigureText(int64_t figure, bool disturbed) {
     if (figure == 0)
         return "Not tested";
+    if (disturbed)
+        return "Disturbed (stopped)";
     return Str(figure) + " bytes/sec";
 }
 
@@ -43,6 +47,8 @@ void ShowResultsDoor() {
     SetTextStyle(DefaultFont, HorizDir, 1);
     const int64_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
                                 App.RandResult};
+    const bool disturbed[4] = {App.SeqDisturbed[1], App.SeqDisturbed[2], App.SeqDisturbed[3],
+                               App.RandDisturbed};
     SetColor(White);
     for (int16_t i = 1; i <= 4; ++i) {
         const ShortString<20> label = labels ? labels[i - 1] : std::string_view();
@@ -51,9 +57,10 @@ void ShowResultsDoor() {
     }
     SetColor(Yellow);
     for (int16_t i = 1; i <= 4; ++i) {
-        const int64_t length = figures[i - 1] / 30000;
+        // A disturbed figure draws no bar of its length: the bar of an empty slot.
+        const int64_t length = disturbed[i - 1] ? 0 : figures[i - 1] / 30000;
         Bar(125, 125 + 40 * i, BarRight(length), 150 + 40 * i);
-        OutTextXY(126, 127 + 40 * i, FigureText(figures[i - 1]).View());
+        OutTextXY(126, 127 + 40 * i, FigureText(figures[i - 1], disturbed[i - 1]).View());
     }
     SetTextStyle(SansSerifFont, HorizDir, 1);
     OutTextXY(150, 345, "Press Space to key to continoue...");

@@ -33,8 +33,12 @@ std::string Escaped(std::string_view text, bool quoted = false) {
     return withQuotes;
 }
 
-std::string Figure(bool thisRun, int64_t figure) {
-    return !thisRun || figure == 0 ? "not tested" : Str(figure);
+// A disturbed figure keeps its number behind the word, so that the field is never read as one of
+// the device's figures.
+std::string Figure(bool thisRun, int64_t figure, bool disturbed) {
+    if (!thisRun || figure == 0)
+        return "not tested";
+    return (disturbed ? "disturbed:" : "") + Str(figure);
 }
 
 } // namespace
@@ -43,6 +47,8 @@ std::string RunRecord(std::string_view testName, std::string_view device, uint16
     const std::string_view *labels = ResultLabels(device);
     const int64_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
                                 App.RandResult};
+    const bool disturbed[4] = {App.SeqDisturbed[1], App.SeqDisturbed[2], App.SeqDisturbed[3],
+                               App.RandDisturbed};
     // The door may also show the figures of the device's other test, from an earlier run.
     const TestSlots run = SlotsOfTest(testName, device);
     const bool thisRun[4] = {run.Sequential, run.Sequential, run.Sequential, run.Random};
@@ -54,7 +60,7 @@ std::string RunRecord(std::string_view testName, std::string_view device, uint16
         line.append(" ").append(Escaped(std::string_view(&letter, 1))).append(":");
     for (int row = 0; row < 4; ++row)
         line += " | " + std::string((labels ? labels : UnknownDeviceRows)[row]) + "=" +
-                Figure(thisRun[row], figures[row]);
+                Figure(thisRun[row], figures[row], disturbed[row]);
     if (error != 0)
         line += " | error=" + std::to_string(error);
     const std::string directory = hasDrive ? DriveDirectory(letter) : std::string();

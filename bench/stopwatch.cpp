@@ -16,6 +16,7 @@ long double SecondsOf(const ClockReading &reading) {
 void StartStopwatch() {
     ClockReading &start = Stopwatch.StartClock;
     GetTime(start.Hour, start.Minute, start.Second, start.Hundredths);
+    Stopwatch.StartContinues = TimesContinued();
     // After the time of day: what that reading costs lies outside the phase.
     Stopwatch.StartNanoseconds = MonotonicNanoseconds();
 }
@@ -24,6 +25,8 @@ Real ReadStopwatch() {
     ClockReading &stop = Stopwatch.StopClock;
     GetTime(stop.Hour, stop.Minute, stop.Second, stop.Hundredths);
     const uint64_t stopNanoseconds = MonotonicNanoseconds();
+    // A stop ends with SIGCONT, whose handler has run by the time the phase goes on.
+    Stopwatch.Disturbed = TimesContinued() != Stopwatch.StartContinues;
     Stopwatch.StopSeconds = SecondsOf(stop);
     Stopwatch.StartSeconds = SecondsOf(Stopwatch.StartClock);
     long double elapsed;

@@ -19,6 +19,9 @@ struct StopwatchState {
     Real StopSeconds;              // seconds since midnight of StopClock
     Real LastElapsed;              // the last reading's time, in seconds
     uint64_t StartNanoseconds = 0; // the monotonic clock at the last start
+    uint64_t StartContinues = 0;   // TimesContinued at the last start
+    bool Disturbed = false; // the process was stopped and continued between the last start and
+                            // reading: that time is not the device's
 };
 extern StopwatchState Stopwatch;
 
@@ -32,4 +35,5 @@ void StartStopwatch();
 // clock touches it, and a phase it saw as 0 gets the clock's resolution, so its figure is a lower
 // bound. With KORVENA_STOPWATCH=dos the difference of the two times of day instead (a phase
 // across midnight gets the day added back; one the clock did not see move counts one step).
+// Disturbed says whether the process was continued after a stop since the start.
 Real ReadStopwatch();

@@ -2,7 +2,10 @@
 // full writes, block reads, random reads.
 #include "bench/transfer.h"
 
+#include <algorithm>
+
 #include "bench/stopwatch.h"
+#include "platform/runtime/access_hint.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/run_error.h"
 #include "shell/app_state.h"
@@ -57,7 +60,7 @@ void WriteAll(File &file, const void *buffer, uint16_t count, Where where) {
         RaiseFileError(DosErrorCode::DiskWriteError, file, "write", where);
 }
 
-uint32_t ReadBlocks(std::string_view path, uint16_t blockSize, uint16_t count) {
+uint32_t ReadBlocks(std::string_view path, uint16_t blockSize, uint16_t count, uint32_t fileBytes) {
     TransferBlock block;
     File file;
     OpenFileGuard guard(file);
@@ -72,6 +75,10 @@ uint32_t ReadBlocks(std::string_view path, uint16_t blockSize, uint16_t count) {
         delivered += result;
     }
     ReadStopwatch();
+    const uint32_t requested = uint32_t(count) * blockSize;
+    const uint32_t deliverable = std::min(requested, fileBytes > 0 ? fileBytes - 1 : 0);
+    if (delivered < deliverable)
+        RaiseFileError(DosErrorCode::DiskReadError, file, "read");
     block.Release();
     Close(file);
     return delivered;
@@ -100,7 +107,7 @@ void ReadRandomRecords(File &file, int32_t range) {
     }
 }
 
-int64_t RandomReadTest(std::string_view path, int32_t margin) {
+int64_t RandomReadTest(std::string_view path, int32_t margin, int32_t knownRecords) {
     Randomize();
     TransferBlock block;
     File file;
@@ -108,6 +115,9 @@ int64_t RandomReadTest(std::string_view path, int32_t margin) {
     Assign(file, path);
     Reset(file, 4);
     const int32_t records = FileSize(file);
+    if (records < knownRecords)
+        RaiseFileError(DosErrorCode::DiskReadError, file, "read");
+    AdviseRandomReads(file);
     // An empty file has no 16 bytes to read anywhere: nothing is measured.
     const bool readable = records >= 4;
     StartStopwatch();
@@ -117,4 +127,14 @@ int64_t RandomReadTest(std::string_view path, int32_t margin) {
     const Real t = ReadStopwatch();
     block.Release();
     return readable ? Round64(RandomBytes / t) : 0;
+}
+
+void KeepSeqResult(uint16_t slot, int64_t figure) {
+    App.SeqResults[slot] = figure;
+    App.SeqDisturbed[slot] = figure != 0 && Stopwatch.Disturbed;
+}
+
+void KeepRandResult(int64_t figure) {
+    App.RandResult = figure;
+    App.RandDisturbed = figure != 0 && Stopwatch.Disturbed;
 }

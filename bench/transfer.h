@@ -74,9 +74,11 @@ void WriteAll(File &file, const void *buffer, uint16_t count, Where where = Wher
 int32_t DrawRecord(int32_t range);
 
 // Reads count blocks of blockSize bytes of the file at path from byte 1 on, in the test's own
-// block; only the reads are timed: the time stays in Stopwatch.LastElapsed. Returns the bytes the
-// reads delivered.
-uint32_t ReadBlocks(std::string_view path, uint16_t blockSize, uint16_t count);
+// block; only the reads are timed: the time stays in Stopwatch.LastElapsed. fileBytes is what the
+// test knows the file to hold (it wrote or found it): reads that deliver less than that allows
+// (all of it but byte 0, at most count blocks) met a file shortened under them, run-time error
+// 100, never a figure. Returns the bytes the reads delivered.
+uint32_t ReadBlocks(std::string_view path, uint16_t blockSize, uint16_t count, uint32_t fileBytes);
 
 // The bytes a read phase's figure divides: the nominal count when all but the byte skipped at the
 // start arrived, otherwise what the reads delivered (a file shorter than the phase).
@@ -95,7 +97,15 @@ constexpr uint16_t RandomPasses = 1024;
 constexpr int32_t RandomBytes = RandomPasses * 16;
 
 // The random test on the file at path, in the test's own block: ReadRandomRecords over its size in
-// 4-byte records less margin, timed from the first seek to the close (Stopwatch.LastElapsed). The
-// generator is seeded first. Returns Round(16 384 / time), or 0 for a file with no 16 bytes to
-// read (nothing is measured).
-int64_t RandomReadTest(std::string_view path, int32_t margin);
+// 4-byte records less margin, timed from the first seek to the close (Stopwatch.LastElapsed), the
+// kernel told that the reads are random. The generator is seeded first. knownRecords is the size
+// the test knows the file to have: a file found shorter was shortened under the test, run-time
+// error 100. Returns Round(16 384 / time), or 0 for a file with no 16 bytes to read (nothing is
+// measured).
+int64_t RandomReadTest(std::string_view path, int32_t margin, int32_t knownRecords);
+
+// A phase's figure into result slot 1 to 3 or the random result, marked disturbed when the
+// stopwatch's last reading found the process stopped inside the phase; a 0 (nothing measured)
+// is never marked.
+void KeepSeqResult(uint16_t slot, int64_t figure);
+void KeepRandResult(int64_t figure);

@@ -36,6 +36,9 @@ void InitAppState() {
     for (int64_t &slot : App.SeqResults)
         slot = 0;
     App.RandResult = 0;
+    for (bool &disturbed : App.SeqDisturbed)
+        disturbed = false;
+    App.RandDisturbed = false;
     App.ResultsDevice = "";
     App.HddBlocks = 100;
     App.HddLetter = 'c';

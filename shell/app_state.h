@@ -28,6 +28,10 @@ struct AppState {
     ShortString<10> TestNames[4]; // items 1 to 3
     int64_t SeqResults[4];        // slots 1 to 3, bytes per second; 0 = not tested
     int64_t RandResult;
+    // The slot's figure was timed across a stop of the process (SIGSTOP, Ctrl+Z): kept, but not
+    // the device's.
+    bool SeqDisturbed[4]; // slots 1 to 3
+    bool RandDisturbed;
     ShortString<25> ResultsDevice; // the device whose tests wrote the slots; empty: none yet
     uint16_t HddBlocks;
     char HddLetter;

@@ -72,6 +72,7 @@ wrong_figures=(
     "$long|'$long' has a name too long for this computer"
     "$tmp/two"$'\n'"lines|'$tmp/two\\012lines' does not exist"
     "$tmp|65536|invalid BLOCKS '65536'"
+    "$tmp|0|invalid BLOCKS '0'"
     "$tmp|--|-1|invalid BLOCKS '-1'"
     "$tmp|1|2|unexpected argument '2'"
 )
@@ -147,5 +148,35 @@ check "korvena-figures on a held DIR: its test file" "$before" \
 exec {lock}<&-
 run "$figures" "$tmp/disk" 1
 check "korvena-figures once DIR is free again: exit code" 0 "$code"
+
+# --- A stop inside a phase: the figure is marked and the status says so ---
+# The process is stopped once the test file exists and seen stopped while the file is still short
+# of its size: inside the write phase. A machine that wrote it whole before the stop took hold
+# tries again.
+blocks=2000
+mkdir "$tmp/stopped"
+stopped_inside=
+for attempt in 1 2 3 4 5; do
+    rm -f "$tmp/stopped/testfile.tmp"
+    "$figures" "$tmp/stopped" "$blocks" >"$tmp/out" 2>"$tmp/err" </dev/null &
+    pid=$!
+    until [ -e "$tmp/stopped/testfile.tmp" ] || [ ! -e "/proc/$pid" ]; do :; done
+    kill -STOP "$pid" 2>/dev/null || true
+    while [ -e "/proc/$pid" ] && [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" != T ]; do :; done
+    size=$(stat -c %s "$tmp/stopped/testfile.tmp" 2>/dev/null || echo 0)
+    kill -CONT "$pid" 2>/dev/null || true
+    code=0
+    wait "$pid" || code=$?
+    if [ "$size" -lt $((blocks * 65535)) ]; then
+        stopped_inside=yes
+        break
+    fi
+done
+[ -n "$stopped_inside" ] || fail "korvena-figures: no stop landed inside the write phase in 5 runs"
+check "korvena-figures stopped in a phase: exit code" 99 "$code"
+grep -qE '^64K Write +\| +[0-9]+ bytes/sec \| +[0-9.]+ s \| disturbed' "$tmp/out" ||
+    fail "korvena-figures: the write figure is not marked disturbed: $(cat "$tmp/out")"
+check "korvena-figures stopped: lines marked" 1 "$(grep -c disturbed "$tmp/out")"
+grep -q "stopped during a phase" "$tmp/err" || fail "korvena-figures: the stop is not said on stderr"
 
 echo "headless_command_line: all checks passed"

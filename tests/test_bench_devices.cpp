@@ -22,6 +22,7 @@
 #include "drive_test_support.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/runtime/access_hint.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/fault_plan.h"
 #include "platform/runtime/files.h"
@@ -232,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The last 64 KB read delivers 65 534 bytes: all but the skipped byte, nominal stands.
         HddCase{100, 2912666, 1456355, 2912667, 7282},
         HddCase{101, 2912666, 1456355, 2941793, 7282},
-        // Shorter files: the figure divides what the reads delivered (from byte 1 on).
+        // Files written shorter than the phases: the figure divides what the reads delivered
+        // (from byte 1 on); a file cut under the test is a read error instead.
         HddCase{51, 1485459, 1456355, 1485460, 7282}, HddCase{50, 1456332, 1456332, 1456333, 7282},
         HddCase{1, 29126, 29126, 29127, 7282},
         // Nothing written, nothing read: every figure "Not tested", no division by zero.
@@ -264,16 +266,19 @@ TEST_F(DeviceTest, HddRandomReadsStayClearOfTheEndOfATinyFile) {
 
 // --- What each timed phase covers ---
 
-// At one reading of the clock: whether the test holds its block and has its file open, and how
-// many times it has dropped a file's cached pages so far (never between a phase's two readings).
+// At one reading of the clock: whether the test holds its block and has its file open, how many
+// times it has dropped a file's cached pages so far (never between a phase's two readings), and
+// how many times it has told the kernel that a file's reads are random (the random phases only,
+// before their first reading).
 struct ClockMoment {
     bool BlockHeld, FileOpen;
     uint64_t Drops = 0;
+    uint64_t Hints = 0;
     bool operator==(const ClockMoment &) const = default;
 };
 std::ostream &operator<<(std::ostream &out, const ClockMoment &moment) {
     return out << "{block " << moment.BlockHeld << ", file " << moment.FileOpen << ", drops "
-               << moment.Drops << "}";
+               << moment.Drops << ", hints " << moment.Hints << "}";
 }
 
 bool IsOpen(const fs::path &file) {
@@ -301,9 +306,10 @@ TEST_P(TimedPhases, EachPhaseCoversItsOwnStepsAndNoOthers) {
     const fs::path file = root / std::string(1, GetParam().Drive) / GetParam().FileName;
     std::vector<ClockMoment> moments;
     // Only the clock is polled inside these tests (the CD search finds its file at once).
-    const uint64_t dropsBefore = PageDrops();
+    const uint64_t dropsBefore = PageDrops(), hintsBefore = RandomReadHints();
     headless::SetPollHook([&] {
-        moments.push_back({HeapUsed() > heapBefore, IsOpen(file), PageDrops() - dropsBefore});
+        moments.push_back({HeapUsed() > heapBefore, IsOpen(file), PageDrops() - dropsBefore,
+                           RandomReadHints() - hintsBefore});
     });
     GetParam().Run();
     headless::SetPollHook(nullptr);
@@ -312,6 +318,12 @@ TEST_P(TimedPhases, EachPhaseCoversItsOwnStepsAndNoOthers) {
 
 constexpr ClockMoment Dropped(ClockMoment moment, uint64_t drops) {
     moment.Drops = drops;
+    return moment;
+}
+// After one page drop and one random-access hint.
+constexpr ClockMoment Hinted(ClockMoment moment) {
+    moment.Drops = 1;
+    moment.Hints = 1;
     return moment;
 }
 constexpr ClockMoment HeldOpen{true, true}, HeldClosed{true, false}, Neither{false, false};
@@ -330,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { FloppyRandomTest("a:\\testfile.tmp"); },
                   'a',
                   "testfile.tmp",
-                  {Dropped(HeldOpen, 1), Dropped(HeldClosed, 1)}},
+                  {Hinted(HeldOpen), Hinted(HeldClosed)}},
         // The write phase covers getting the block to giving it back; each read phase covers
         // only the reads.
         PhaseCase{"HddSequential",
@@ -344,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { HddRandomTest("c:\\testfile.tmp"); },
                   'c',
                   "testfile.tmp",
-                  {Neither, Dropped(HeldOpen, 1), Dropped(HeldClosed, 1)}},
+                  {Neither, Hinted(HeldOpen), Hinted(HeldClosed)}},
         // The figure's reading comes after the block is given back and the file closed.
         PhaseCase{"CdSequential",
                   [] { CdSequentialTest(); },
@@ -355,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { CdRandomTest(); },
                   'd',
                   "disc.img",
-                  {Neither, Dropped(HeldOpen, 1), Dropped(HeldClosed, 1)}}),
+                  {Neither, Hinted(HeldOpen), Hinted(HeldClosed)}}),
     [](const ::testing::TestParamInfo<PhaseCase> &info) { return info.param.Name; });
 
 TEST(DrawRecord, DrawsOverTheWholeRangeAndRecordZeroForAnEmptyOne) {
@@ -514,62 +526,5 @@ INSTANTIATE_TEST_SUITE_P(
                                        },
                                        "No file of 2 MB or more"}),
     [](const ::testing::TestParamInfo<NothingFoundCase> &info) { return info.param.Name; });
-
-struct ShrinkCase {
-    const char *Name;
-    uintmax_t ShrunkTo;
-    int32_t Sequential; // Trunc(bytes delivered / 4.5)
-    int32_t Random;     // Round(16 384 / 2.25), or 0 with no 16 bytes left to read
-};
-
-class CdFileShrinks : public DeviceTest, public ::testing::WithParamInterface<ShrinkCase> {
-protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        file = cd / "disc.img";
-        MakeSparseFile(file, 10000000); // blocks of 10 000 bytes from byte 1
-        headless::SetPollHook([this] {
-            // The search has drawn its "Found file" line: the reads come next.
-            if (shrunk || InkBox(White, 0, App.DoorRect.Y + 66, 639, App.DoorRect.Y + 80).Empty())
-                return;
-            fs::resize_file(file, GetParam().ShrunkTo);
-            shrunk = true;
-        });
-    }
-    void TearDown() override {
-        headless::SetPollHook(nullptr);
-        DeviceTest::TearDown();
-    }
-
-    fs::path file;
-    bool shrunk = false;
-};
-
-// The file loses its end once the test has opened it: the reads past the new end deliver
-// nothing, and the figure counts only what they delivered.
-TEST_P(CdFileShrinks, FigureCountsTheBytesDelivered) {
-    CdSequentialTest();
-    ASSERT_TRUE(shrunk);
-    EXPECT_EQ(App.SeqResults[1], GetParam().Sequential);
-    EXPECT_EQ(App.SeqResults[2], 0);
-    EXPECT_EQ(App.SeqResults[3], 0);
-}
-
-// The file shrinks once found, before the random test opens it: the reads stay inside what is
-// left, and a file with nothing left is not measured, as the hard-disk test's empty file.
-TEST_P(CdFileShrinks, RandomFigureReadsWhatIsLeft) {
-    CdRandomTest();
-    ASSERT_TRUE(shrunk);
-    EXPECT_EQ(App.RandResult, GetParam().Random);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, CdFileShrinks,
-                         // 370 whole blocks from byte 1; the other 630 reads deliver 0 bytes.
-                         ::testing::Values(ShrinkCase{"To370Blocks", 3700001, 822222, 7282},
-                                           // Nothing delivered: nothing measured.
-                                           ShrinkCase{"ToNothing", 0, 0, 0}),
-                         [](const ::testing::TestParamInfo<ShrinkCase> &info) {
-                             return info.param.Name;
-                         });
 
 } // namespace

@@ -183,6 +183,35 @@ TEST_F(DoorTest, FigureTextsShowBytesPerSecondOrNotTested) {
         ExpectTextAt(126, RowY(row, 127), texts[row - 1], Yellow, DefaultFont);
 }
 
+// A figure timed across a stop of the process is not the device's: its row says so and has an
+// empty slot's bar; a 0 stays "Not tested" whatever its mark.
+TEST_F(DoorTest, DisturbedFiguresSayItAndDrawNoBar) {
+    App.DoorMode = "HDD";
+    const int64_t figures[4] = {93443203, 0, 1967120743, 277340};
+    const bool disturbed[4] = {true, true, false, true};
+    for (int slot = 1; slot <= 3; ++slot) {
+        App.SeqResults[slot] = figures[slot - 1];
+        App.SeqDisturbed[slot] = disturbed[slot - 1];
+    }
+    App.RandResult = figures[3];
+    App.RandDisturbed = disturbed[3];
+    headless::TypeWhenAsked(" ");
+    ShowResultsDoor();
+    // Below the figure texts: an empty slot's bar from 105 to 125; row 3's runs off the screen.
+    const int16_t rights[4] = {125, 125, 639, 125};
+    const int16_t lefts[4] = {105, 105, 125, 105};
+    for (int row = 1; row <= 4; ++row)
+        for (int16_t x = 0; x < ScreenWidth; ++x) {
+            const bool inside = x >= lefts[row - 1] && x <= rights[row - 1];
+            ASSERT_EQ(GetPixel(x, RowY(row, 145)) == Magenta, inside)
+                << "row " << row << ", x " << x;
+        }
+    const char *texts[4] = {"Disturbed (stopped)", "Not tested", "1967120743 bytes/sec",
+                            "Disturbed (stopped)"};
+    for (int row = 1; row <= 4; ++row)
+        ExpectTextAt(126, RowY(row, 127), texts[row - 1], Yellow, DefaultFont);
+}
+
 struct BarCase {
     int32_t Figure;
     int16_t Left, Right; // the bar's columns at a height below its text
@@ -271,6 +300,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DispatchCase> &info) {
         return std::string(info.param.Test) + "_" + info.param.Device;
     });
+
+// A mark goes with its figure: a run clears the marks of the slots it clears, and the slots of
+// the device's other test keep theirs with their figures.
+TEST_F(DoorTest, DisturbedMarksGoWithTheirSlots) {
+    const auto markAll = [] {
+        for (bool &disturbed : App.SeqDisturbed)
+            disturbed = true;
+        App.RandDisturbed = true;
+    };
+    App.DoorMode = "HDD";
+    App.ResultsDevice = "HDD";
+    App.HddBlocks = 2;
+    markAll();
+    headless::TypeWhenAsked(" ");
+    RunTest("ran", "HDD");
+    EXPECT_FALSE(App.RandDisturbed);
+    for (int slot = 1; slot <= 3; ++slot) {
+        EXPECT_TRUE(App.SeqDisturbed[slot]) << slot;
+        EXPECT_EQ(App.SeqResults[slot], Untouched[slot]) << slot;
+    }
+    markAll();
+    App.DoorMode = "FDD";
+    headless::TypeWhenAsked(" ");
+    RunTest("seq", "FDD"); // another device: none of the slots from before stays
+    for (int slot = 1; slot <= 3; ++slot)
+        EXPECT_FALSE(App.SeqDisturbed[slot]) << slot;
+    EXPECT_FALSE(App.RandDisturbed);
+}
 
 TEST_F(DoorTest, FullHardDiskTestLeavesTheFileIn16KBlocks) {
     App.HddBlocks = 3;

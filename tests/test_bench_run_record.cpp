@@ -29,7 +29,8 @@ struct RecordCase {
     int32_t Figures[4]; // slots 1 to 3, then the random figure
     char HddLetter, CdLetter;
     const char *Line;
-    uint16_t Error = 0; // the run-time error its panel showed
+    uint16_t Error = 0;     // the run-time error its panel showed
+    bool Disturbed[4] = {}; // the slots' marks: the process was stopped in the phase
 };
 
 const RecordCase Cases[] = {
@@ -110,6 +111,19 @@ const RecordCase Cases[] = {
      'd',
      "korvena: HDD seq \\000: | 64K Seq.R=not tested | 32K SeqR=not tested | "
      "64K Write=not tested | Rand. Read=not tested | drive=none"},
+    // A figure timed across a stop keeps its number behind a word, so no script reads it as the
+    // device's; a 0 stays "not tested" whatever its mark, and the other test's slots are not this
+    // run's.
+    {"DisturbedFiguresSayIt",
+     "seq",
+     "HDD",
+     {6553500, 0, 93443203, 16384},
+     'c',
+     'd',
+     "korvena: HDD seq c: | 64K Seq.R=6553500 | 32K SeqR=not tested | "
+     "64K Write=disturbed:93443203 | Rand. Read=not tested | drive=/tmp/korvena-c",
+     0,
+     {false, true, true, true}},
     // Another mode runs no test: none of the slots is its figure.
     {"NoDevice",
      "seq",
@@ -144,6 +158,9 @@ TEST_P(RunRecordTest, WritesOneLineWithTheFourRowsAndTheDrive) {
     App.SeqResults[2] = c.Figures[1];
     App.SeqResults[3] = c.Figures[2];
     App.RandResult = c.Figures[3];
+    for (int slot = 1; slot <= 3; ++slot)
+        App.SeqDisturbed[slot] = c.Disturbed[slot - 1];
+    App.RandDisturbed = c.Disturbed[3];
     App.HddLetter = c.HddLetter;
     App.CdLetter = c.CdLetter;
     SetFillStyle(SolidFill, Yellow);

@@ -18,12 +18,24 @@
 
 namespace {
 
+// The exit status of a run whose tests all ended but one of whose phases was timed across a stop
+// of the process: none of the run-time errors uses it.
+constexpr int DisturbedStatus = 99;
+
 std::string directory;
 uint16_t blocks = 100;
+bool anyDisturbed = false;
 
-void PrintFigure(const char *label, int64_t figure, long double seconds) {
-    std::printf("%-10s | %12lld bytes/sec | %12.6f s\n", label, static_cast<long long>(figure),
-                double(seconds));
+// One figure's line; a figure not measured says so instead of a number, and one timed across a
+// stop keeps its number with a fourth column that says it is not the device's.
+void PrintFigure(const char *label, int64_t figure, bool disturbed, long double seconds) {
+    if (figure == 0)
+        std::printf("%-10s | %22s | %12.6f s\n", label, "not tested", double(seconds));
+    else
+        std::printf("%-10s | %12lld bytes/sec | %12.6f s%s\n", label,
+                    static_cast<long long>(figure), double(seconds),
+                    disturbed ? " | disturbed: the process was stopped" : "");
+    anyDisturbed = anyDisturbed || (figure != 0 && disturbed);
 }
 
 void Figures() {
@@ -38,10 +50,13 @@ void Figures() {
     const DriveHold hold('c');
     HddSequentialTest();
     HddRandomTest(HddTestFileName());
-    PrintFigure("64K Seq.R", App.SeqResults[1], HddTimes.Read64);
-    PrintFigure("32K SeqR", App.SeqResults[2], HddTimes.Read32);
-    PrintFigure("64K Write", App.SeqResults[3], HddTimes.Write);
-    PrintFigure("Rand. Read", App.RandResult, HddTimes.Random);
+    PrintFigure("64K Seq.R", App.SeqResults[1], App.SeqDisturbed[1], HddTimes.Read64);
+    PrintFigure("32K SeqR", App.SeqResults[2], App.SeqDisturbed[2], HddTimes.Read32);
+    PrintFigure("64K Write", App.SeqResults[3], App.SeqDisturbed[3], HddTimes.Write);
+    PrintFigure("Rand. Read", App.RandResult, App.RandDisturbed, HddTimes.Random);
+    if (anyDisturbed)
+        std::fprintf(stderr, "korvena-figures: the process was stopped during a phase; its "
+                             "figure counts the stop and is not the device's\n");
 }
 
 constexpr const char *Help = R"(Usage: korvena-figures [OPTION]... DIR [BLOCKS]
@@ -49,7 +64,7 @@ Run Korvena's hard-disk sequential and random tests on the directory DIR, as
 drive C:, without a window, and print each figure in bytes per second with the
 time of its phase.
 
-  BLOCKS          the test file's size in blocks of 65535 bytes, 0 to 65535
+  BLOCKS          the test file's size in blocks of 65535 bytes, 1 to 65535
                     (default 100: 6553500 bytes)
   -h, --help      show this help and exit
   -V, --version   show the version and exit
@@ -59,9 +74,14 @@ KORVENA_STOPWATCH=dos times the phases by the time of day instead of the
 monotonic clock; KORVENA_CLOCK=fine makes that time of day count true
 hundredths.
 
+A figure whose phase the process was stopped in (Ctrl+Z, SIGSTOP) counts the
+stop: its line ends in "| disturbed: the process was stopped".
+
 Exit status: 0 when the tests ran, 2 for a wrong option, DIR or BLOCKS,
-otherwise the run-time error that ended the tests (3 path not found, 5 access
-denied, 32 another Korvena test is running on DIR, 101 disk full, ...).
+99 when they ran but a phase was disturbed by a stop, otherwise the run-time
+error that ended the tests (3 path not found, 5 access denied, 32 another
+Korvena test is running on DIR, 100 the test file was shortened under a read,
+101 disk full, ...).
 
 Full documentation: man korvena-figures
 )";
@@ -115,14 +135,16 @@ int main(int argc, char **argv) {
         char *end = nullptr;
         errno = 0;
         const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+        // An empty file would leave every phase with nothing to measure.
         if (text.empty() || text[0] < '0' || text[0] > '9' || errno != 0 || *end != '\0' ||
-            value > 65535)
-            return Wrong("invalid BLOCKS '" + text + "': a whole number from 0 to 65535");
+            value < 1 || value > 65535)
+            return Wrong("invalid BLOCKS '" + text + "': a whole number from 1 to 65535");
         blocks = static_cast<uint16_t>(value);
     }
     // DIR is C: from the start, so the drive layer never makes its default C: beside this binary.
     setenv("KORVENA_DRIVE_C", directory.c_str(), 1);
     headless::UseRealClock();
     CatchEndingSignals();
-    return RunHeadless(Figures);
+    const int code = RunHeadless(Figures);
+    return code == 0 && anyDisturbed ? DisturbedStatus : code;
 }
