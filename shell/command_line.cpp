@@ -59,19 +59,6 @@ bool Fail(CommandLine &line, const std::string &error) {
     return false;
 }
 
-// A whole number of decimal digits only: no sign, no blanks.
-bool ParseScale(std::string_view text, long &scale) {
-    if (text.empty() || text.size() > 4)
-        return false;
-    scale = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        scale = scale * 10 + (c - '0');
-    }
-    return scale >= 1 && scale <= LargestScale;
-}
-
 char UpperLetter(char c) {
     if (c >= 'a' && c <= 'z')
         return char(c - 'a' + 'A');
@@ -89,7 +76,7 @@ bool Take(CommandLine &line, const Option &option, std::string_view value) {
     } else if (option.Long == "headless") {
         Set(line, "KORVENA_VIDEO", "headless");
     } else if (option.Long == "scale") {
-        long scale = 0;
+        int scale = 0;
         if (!ParseScale(value, scale))
             return Fail(line, "invalid scale " + Quoted(value) + ": a whole number from 1 to " +
                                   std::to_string(LargestScale));

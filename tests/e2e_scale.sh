@@ -1,7 +1,7 @@
 #!/bin/bash
 # The window's scale from the command line under Xvfb: a scale larger than the desktop is lowered
 # to the largest that fits, with one line saying so, from --scale and KORVENA_SCALE alike; and
-# --scale wins over KORVENA_SCALE.
+# --scale wins over KORVENA_SCALE; the setting refuses what the option refuses.
 set -euo pipefail
 source "$(dirname "$0")/e2e/lib.sh"
 
@@ -35,5 +35,14 @@ window_of 1280x960 KORVENA_SCALE=16 "$korvena"
 e2e_check "what KORVENA_SCALE=16 said" "$lowered" "$(cat "$E2E_LOG")"
 window_of 640x480 KORVENA_SCALE=2 "$korvena" --scale=1
 e2e_check "what --scale=1 said" "" "$(cat "$E2E_LOG")"
+
+# The setting takes a scale as --scale does: a sign or a blank makes it no scale, and the window
+# gets the largest that fits.
+for setting in +1 " 1"; do
+    window_of 1280x960 KORVENA_SCALE="$setting" "$korvena"
+    e2e_check "what KORVENA_SCALE='$setting' said" \
+        "korvena: KORVENA_SCALE=$setting is not a whole number from 1 to 16; using the largest scale that fits" \
+        "$(cat "$E2E_LOG")"
+done
 
 echo "e2e_scale: all checks passed"

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/machine/machine.h"
 #include "shell/command_line.h"
 
 namespace {
@@ -137,6 +138,38 @@ TEST(CommandLine, EachOptionSetsItsSettingOrNamesTheFault) {
         } else {
             EXPECT_EQ(line.Settings, c.Sets);
             EXPECT_EQ(line.Error, "");
+        }
+    }
+}
+
+// KORVENA_SCALE is read by the rule of --scale, which writes it: what the option refuses, the
+// setting refuses too (it once took a sign and leading blanks, as strtol does).
+struct ScaleCase {
+    std::string_view Text;
+    int Scale; // 0: refused
+};
+
+const ScaleCase ScaleCases[] = {
+    {"1", 1},  {"16", 16}, {"08", 8},    {"0016", 16}, {"", 0},
+    {"0", 0},  {"17", 0},  {"00017", 0}, {"00002", 0}, {"+2", 0},
+    {"-2", 0}, {" 2", 0},  {"\t2", 0},   {"2 ", 0},    {"2\n", 0},
+    {"2x", 0}, {"0x2", 0}, {"1e1", 0},   {"2.0", 0},   {"99999999999999999999", 0},
+};
+
+TEST(CommandLine, TheScaleSettingRefusesWhatTheOptionRefuses) {
+    for (const ScaleCase &c : ScaleCases) {
+        SCOPED_TRACE("'" + std::string(c.Text) + "'");
+        int scale = -1;
+        EXPECT_EQ(ParseScale(c.Text, scale), c.Scale != 0);
+        EXPECT_EQ(scale, c.Scale != 0 ? c.Scale : -1) << "a refused text leaves the scale alone";
+        const CommandLine line = ParseCommandLine({"--scale", c.Text});
+        if (c.Scale != 0) {
+            EXPECT_EQ(int(line.Action), int(CommandAction::Run));
+            EXPECT_EQ(line.Settings, (Settings{{"KORVENA_SCALE", std::to_string(c.Scale)}}));
+        } else {
+            EXPECT_EQ(int(line.Action), int(CommandAction::Error));
+            EXPECT_EQ(line.Error, "korvena: invalid scale '" + std::string(c.Text) +
+                                      "': a whole number from 1 to 16");
         }
     }
 }

@@ -1,9 +1,11 @@
 // Where the picture lies in a window's output, and drawing it there from its palette indices: at
-// a whole-number scale, letterboxed, each picture pixel a square of output pixels.
+// a whole-number scale, letterboxed, each picture pixel a square of output pixels. And that
+// scale as the setting and the option give it.
 #include <algorithm>
 #include <cstring>
 
 #include "platform/machine/backend.h"
+#include "platform/machine/machine.h"
 
 namespace {
 
@@ -123,3 +125,18 @@ PixelRect ScalePicture(const uint8_t *pixels, const PixelRect &changed, const Pi
 }
 
 } // namespace machine
+
+bool ParseScale(std::string_view text, int &scale) {
+    if (text.empty() || text.size() > 4)
+        return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > LargestScale)
+        return false;
+    scale = value;
+    return true;
+}

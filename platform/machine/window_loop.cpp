@@ -61,14 +61,13 @@ int ChooseScale() {
         desktopKnown ? std::max(1, std::min(width / ScreenWidth, height / ScreenHeight)) : 1;
     const char *setting = std::getenv("KORVENA_SCALE");
     if (setting && *setting) {
-        char *end = nullptr;
-        long scale = std::strtol(setting, &end, 10);
-        if (end != setting && *end == '\0' && scale >= 1 && scale <= LargestScale) {
+        // The rule of --scale, which writes this setting: digits only, no sign and no blanks.
+        int scale = 0;
+        if (ParseScale(setting, scale)) {
             if (!desktopKnown || scale <= fits)
-                return int(scale);
-            std::fprintf(stderr,
-                         "korvena: scale %ld does not fit the desktop (%d x %d); using %d\n", scale,
-                         width, height, fits);
+                return scale;
+            std::fprintf(stderr, "korvena: scale %d does not fit the desktop (%d x %d); using %d\n",
+                         scale, width, height, fits);
             return fits;
         }
         std::fprintf(stderr,
