@@ -86,7 +86,7 @@ bool Take(CommandLine &line, const Option &option, std::string_view value) {
         if (letter == 0)
             return Fail(line, "invalid drive " + Quoted(value) +
                                   ": a letter, '=' and a directory, as C=/mnt/disk");
-        Set(line, std::string("KORVENA_DRIVE_") + letter, value.substr(2));
+        Set(line, drives::LetterSetting(letter), value.substr(2));
     }
     return true;
 }

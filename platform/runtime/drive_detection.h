@@ -68,6 +68,9 @@ void FindDrivesAgain();
 void UseDriveSources(const DriveSources &sources);
 const DriveSources &CurrentDriveSources();
 
+// The setting that names a letter's directory: "KORVENA_DRIVE_C" for 'c' or 'C'.
+std::string LetterSetting(char letter);
+
 // What chose a letter's directory.
 enum class LetterChoice { None, Setting, Program, ProgramDrive, Found };
 LetterChoice ChoiceOf(char letter);

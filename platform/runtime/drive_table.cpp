@@ -24,8 +24,7 @@ using Row = std::vector<std::string>;
 
 Row RowOf(char letter) {
     const std::string directory = DriveDirectory(letter);
-    const std::string variable =
-        std::string("KORVENA_DRIVE_") + static_cast<char>(letter - 'a' + 'A');
+    const std::string variable = drives::LetterSetting(letter);
     drives::BlockDevice medium;
     std::string chosenBy;
     switch (drives::ChoiceOf(letter)) {

@@ -72,7 +72,7 @@ std::string DefaultDriveC(std::string &origin) {
 
 // Why a letter that no setting names has no directory.
 std::string NothingFound(int index) {
-    const std::string variable = std::string("KORVENA_DRIVE_") + char('A' + index);
+    const std::string variable = drives::LetterSetting(char('a' + index));
     if (index == 'a' - 'a')
         return "no floppy is mounted and " + variable + " is not set";
     if (index == 'd' - 'a')
@@ -208,7 +208,7 @@ void ResetDrives() {
     drivesReady = true;
     foundDrives.clear();
     for (int index = 0; index < 26; ++index) {
-        const std::string variable = std::string("KORVENA_DRIVE_") + char('A' + index);
+        const std::string variable = drives::LetterSetting(char('a' + index));
         std::string &origin = driveOrigins[index];
         origin = variable;
         driveChoices[index] = drives::LetterChoice::Setting;
@@ -229,6 +229,11 @@ void ResetDrives() {
 }
 
 namespace drives {
+
+std::string LetterSetting(char letter) {
+    const char upper = letter >= 'a' && letter <= 'z' ? char(letter - 'a' + 'A') : letter;
+    return std::string("KORVENA_DRIVE_") + upper;
+}
 
 void FindDrivesAgain() {
     if (!drivesReady)
