@@ -4,12 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/runtime/dos.h"
 #include "platform/runtime/real.h"
-
-// Hour, minute, second and hundredths exactly as the time-of-day service returns them.
-struct ClockReading {
-    uint16_t Hour = 0, Minute = 0, Second = 0, Hundredths = 0;
-};
 
 // What the stopwatch keeps between its start and its readings.
 struct StopwatchState {

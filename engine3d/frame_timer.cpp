@@ -4,10 +4,6 @@
 #include "platform/runtime/dos.h"
 
 namespace {
-struct ClockReading {
-    uint16_t Hour = 0, Minute = 0, Second = 0, Hundredths = 0;
-};
-
 ClockReading StartReading, CurrentReading;
 
 constexpr int32_t HundredthsPerDay = 24 * 3600 * 100;

@@ -10,6 +10,10 @@
 
 // Time of day as DOS delivers it: hundredths derived from the timer ticks (about 18.2 a second).
 void GetTime(uint16_t &hour, uint16_t &minute, uint16_t &second, uint16_t &hundredths);
+// One reading of it, its four parts exactly as GetTime gives them.
+struct ClockReading {
+    uint16_t Hour = 0, Minute = 0, Second = 0, Hundredths = 0;
+};
 
 // Keyboard: a DOS-style key buffer. Extended keys arrive as character 0 followed by the scan code.
 bool KeyPressed();
