@@ -18,20 +18,6 @@
 
 namespace {
 
-std::array<std::string, 26> driveDirectories;
-// What chose each directory ("KORVENA_DRIVE_C"), or why a letter has none, for error messages.
-std::array<std::string, 26> driveOrigins;
-std::array<drives::LetterChoice, 26> driveChoices{};
-std::vector<drives::FoundDrive> foundDrives; // by the last scan that read the table
-std::string scanProblem;
-drives::DriveSources driveSources;
-bool drivesReady = false;
-
-void EnsureDrives() {
-    if (!drivesReady)
-        ResetDrives();
-}
-
 int LetterIndex(char letter) {
     if (letter >= 'a' && letter <= 'z')
         return letter - 'a';
@@ -102,42 +88,6 @@ std::string FoundOrigin(const drives::FoundDrive &drive) {
     return what;
 }
 
-// The letters no setting names, from the devices mounted now. A table that cannot be read keeps
-// what was found before.
-void ApplyScan() {
-    drives::FixedLetters fixed;
-    for (int index = 0; index < 26; ++index)
-        if (driveChoices[index] != drives::LetterChoice::Found &&
-            driveChoices[index] != drives::LetterChoice::None) {
-            fixed.Fixed[index] = true;
-            fixed.Directories[index] = driveDirectories[index];
-        }
-    drives::Detection detection = drives::DetectDrives(driveSources, fixed, foundDrives);
-    scanProblem = detection.Problem;
-    if (!detection.TableRead) {
-        for (int index = 0; index < 26; ++index)
-            if (driveChoices[index] == drives::LetterChoice::None && index != 'b' - 'a')
-                driveOrigins[index] = "nothing is found: " + scanProblem;
-        return;
-    }
-    for (const drives::FoundDrive &gone : foundDrives) {
-        const int index = gone.Letter - 'a';
-        if (driveChoices[index] != drives::LetterChoice::Found)
-            continue;
-        driveChoices[index] = drives::LetterChoice::None;
-        driveDirectories[index].clear();
-        driveOrigins[index] =
-            "the medium " + gone.Medium.Device + " is no longer mounted at " + gone.Directory;
-    }
-    for (const drives::FoundDrive &drive : detection.Drives) {
-        const int index = drive.Letter - 'a';
-        driveChoices[index] = drives::LetterChoice::Found;
-        driveDirectories[index] = drive.Directory;
-        driveOrigins[index] = FoundOrigin(drive);
-    }
-    foundDrives = std::move(detection.Drives);
-}
-
 // Splits off the drive: "x:" with a letter, or C: when the path names none.
 uint16_t SplitDrive(std::string_view dosPath, char &letter, std::string_view &rest) {
     const std::size_t colon = dosPath.find(':');
@@ -174,99 +124,126 @@ const drives::DirectoryEntry *FindEntry(const std::vector<drives::DirectoryEntry
     return nullptr;
 }
 
+// One letter: its host directory (empty: none), what chose it, and for messages that choice in
+// words ("KORVENA_DRIVE_C") or why the letter has none.
+struct Letter {
+    std::string Directory;
+    std::string Origin;
+    drives::LetterChoice Choice = drives::LetterChoice::None;
+};
+
+// The drive letters: set from the settings on first use, the found ones worked out again by each
+// scan of the mounted media.
+struct DriveTable {
+    std::array<Letter, 26> Letters;
+    std::vector<drives::FoundDrive> Found; // by the last scan that read the mount table
+    std::string ScanProblem;
+    drives::DriveSources Sources;
+    bool Ready = false;
+
+    void Ensure() {
+        if (!Ready)
+            Reset();
+    }
+    void Reset();
+    void Scan();
+};
+
+DriveTable table;
+
+// Back to the settings and the defaults, then the letters found.
+void DriveTable::Reset() {
+    Ready = true;
+    Found.clear();
+    for (int index = 0; index < 26; ++index) {
+        const std::string variable = drives::LetterSetting(char('a' + index));
+        Letter &letter = Letters[index];
+        letter.Origin = variable;
+        letter.Choice = drives::LetterChoice::Setting;
+        if (const char *value = std::getenv(variable.c_str())) {
+            letter.Directory = Absolute(value); // set but empty: nothing behind it
+            if (!*value)
+                letter.Origin = variable + " is empty";
+        } else if (index == 'c' - 'a') {
+            letter.Directory = DefaultDriveC(letter.Origin);
+            letter.Choice = drives::LetterChoice::ProgramDrive;
+        } else {
+            letter.Directory.clear();
+            letter.Choice = drives::LetterChoice::None;
+            letter.Origin = NothingFound(index);
+        }
+    }
+    Scan();
+}
+
+// The letters no setting names, from the devices mounted now. A table that cannot be read keeps
+// what was found before.
+void DriveTable::Scan() {
+    drives::FixedLetters fixed;
+    for (int index = 0; index < 26; ++index)
+        if (Letters[index].Choice != drives::LetterChoice::Found &&
+            Letters[index].Choice != drives::LetterChoice::None) {
+            fixed.Fixed[index] = true;
+            fixed.Directories[index] = Letters[index].Directory;
+        }
+    drives::Detection detection = drives::DetectDrives(Sources, fixed, Found);
+    ScanProblem = detection.Problem;
+    if (!detection.TableRead) {
+        for (int index = 0; index < 26; ++index)
+            if (Letters[index].Choice == drives::LetterChoice::None && index != 'b' - 'a')
+                Letters[index].Origin = "nothing is found: " + ScanProblem;
+        return;
+    }
+    for (const drives::FoundDrive &gone : Found) {
+        Letter &letter = Letters[gone.Letter - 'a'];
+        if (letter.Choice != drives::LetterChoice::Found)
+            continue;
+        letter.Choice = drives::LetterChoice::None;
+        letter.Directory.clear();
+        letter.Origin =
+            "the medium " + gone.Medium.Device + " is no longer mounted at " + gone.Directory;
+    }
+    for (const drives::FoundDrive &drive : detection.Drives) {
+        Letter &letter = Letters[drive.Letter - 'a'];
+        letter.Choice = drives::LetterChoice::Found;
+        letter.Directory = drive.Directory;
+        letter.Origin = FoundOrigin(drive);
+    }
+    Found = std::move(detection.Drives);
+}
+
 } // namespace
 
 void SetDrive(char letter, const std::string &hostDirectory) {
-    EnsureDrives();
+    table.Ensure();
     const int index = LetterIndex(letter);
     if (index < 0)
         return;
-    driveDirectories[index] = Absolute(hostDirectory);
-    driveChoices[index] = drives::LetterChoice::Program;
-    driveOrigins[index] =
-        hostDirectory.empty() ? "the program set none" : "the program's own setting";
+    Letter &drive = table.Letters[index];
+    drive.Directory = Absolute(hostDirectory);
+    drive.Choice = drives::LetterChoice::Program;
+    drive.Origin = hostDirectory.empty() ? "the program set none" : "the program's own setting";
 }
 
 std::string DriveDirectory(char letter) {
-    EnsureDrives();
+    table.Ensure();
     const int index = LetterIndex(letter);
-    return index < 0 ? std::string() : driveDirectories[index];
+    return index < 0 ? std::string() : table.Letters[index].Directory;
 }
 
 std::string DriveDescription(char letter) {
-    EnsureDrives();
+    table.Ensure();
     const int index = LetterIndex(letter);
     if (index < 0)
         return "there is no drive " + std::string(1, letter) + ":";
+    const Letter &entry = table.Letters[index];
     const std::string drive = std::string(1, char('A' + index)) + ":";
-    if (driveDirectories[index].empty())
-        return drive + " has no directory: " + driveOrigins[index];
-    return drive + " is " + driveDirectories[index] + ", from " + driveOrigins[index];
+    if (entry.Directory.empty())
+        return drive + " has no directory: " + entry.Origin;
+    return drive + " is " + entry.Directory + ", from " + entry.Origin;
 }
 
-void ResetDrives() {
-    drivesReady = true;
-    foundDrives.clear();
-    for (int index = 0; index < 26; ++index) {
-        const std::string variable = drives::LetterSetting(char('a' + index));
-        std::string &origin = driveOrigins[index];
-        origin = variable;
-        driveChoices[index] = drives::LetterChoice::Setting;
-        if (const char *value = std::getenv(variable.c_str())) {
-            driveDirectories[index] = Absolute(value); // set but empty: nothing behind it
-            if (!*value)
-                origin = variable + " is empty";
-        } else if (index == 'c' - 'a') {
-            driveDirectories[index] = DefaultDriveC(origin);
-            driveChoices[index] = drives::LetterChoice::ProgramDrive;
-        } else {
-            driveDirectories[index].clear();
-            driveChoices[index] = drives::LetterChoice::None;
-            origin = NothingFound(index);
-        }
-    }
-    ApplyScan();
-}
-
-namespace drives {
-
-std::string LetterSetting(char letter) {
-    const char upper = letter >= 'a' && letter <= 'z' ? char(letter - 'a' + 'A') : letter;
-    return std::string("KORVENA_DRIVE_") + upper;
-}
-
-void FindDrivesAgain() {
-    if (!drivesReady)
-        ResetDrives();
-    else
-        ApplyScan();
-}
-
-void UseDriveSources(const DriveSources &sources) {
-    const DriveSources system;
-    driveSources.MountTable = sources.MountTable.empty() ? system.MountTable : sources.MountTable;
-    driveSources.SysBlock = sources.SysBlock.empty() ? system.SysBlock : sources.SysBlock;
-}
-
-const DriveSources &CurrentDriveSources() { return driveSources; }
-
-LetterChoice ChoiceOf(char letter) {
-    EnsureDrives();
-    const int index = LetterIndex(letter);
-    return index < 0 ? LetterChoice::None : driveChoices[index];
-}
-
-const std::vector<FoundDrive> &FoundDrives() {
-    EnsureDrives();
-    return foundDrives;
-}
-
-const std::string &ScanProblem() {
-    EnsureDrives();
-    return scanProblem;
-}
-
-} // namespace drives
+void ResetDrives() { table.Reset(); }
 
 std::string HostPathFor(std::string_view dosPath, char *driveLetter) {
     char letter = 0;
@@ -297,6 +274,57 @@ std::string HostPathFor(std::string_view dosPath, char *driveLetter) {
         hostPath.append("/").append(name);
     return hostPath;
 }
+
+uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string &hostPath,
+                       char *driveLetter) {
+    files::DrivePath path;
+    const uint16_t code = files::TranslateInDrive(dosPath, mustExist, path);
+    if (driveLetter && path.Drive)
+        *driveLetter = path.Drive;
+    if (code == 0)
+        hostPath = path.Host();
+    return code;
+}
+
+namespace drives {
+
+std::string LetterSetting(char letter) {
+    const char upper = letter >= 'a' && letter <= 'z' ? char(letter - 'a' + 'A') : letter;
+    return std::string("KORVENA_DRIVE_") + upper;
+}
+
+void FindDrivesAgain() {
+    if (!table.Ready)
+        table.Reset();
+    else
+        table.Scan();
+}
+
+void UseDriveSources(const DriveSources &sources) {
+    const DriveSources system;
+    table.Sources.MountTable = sources.MountTable.empty() ? system.MountTable : sources.MountTable;
+    table.Sources.SysBlock = sources.SysBlock.empty() ? system.SysBlock : sources.SysBlock;
+}
+
+const DriveSources &CurrentDriveSources() { return table.Sources; }
+
+LetterChoice ChoiceOf(char letter) {
+    table.Ensure();
+    const int index = LetterIndex(letter);
+    return index < 0 ? LetterChoice::None : table.Letters[index].Choice;
+}
+
+const std::vector<FoundDrive> &FoundDrives() {
+    table.Ensure();
+    return table.Found;
+}
+
+const std::string &ScanProblem() {
+    table.Ensure();
+    return table.ScanProblem;
+}
+
+} // namespace drives
 
 namespace files {
 
@@ -375,14 +403,3 @@ uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath &p
 }
 
 } // namespace files
-
-uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string &hostPath,
-                       char *driveLetter) {
-    files::DrivePath path;
-    const uint16_t code = files::TranslateInDrive(dosPath, mustExist, path);
-    if (driveLetter && path.Drive)
-        *driveLetter = path.Drive;
-    if (code == 0)
-        hostPath = path.Host();
-    return code;
-}
