@@ -17,6 +17,7 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine_internal.h"
+#include "platform/runtime/descriptor.h"
 #include "platform/runtime/printable.h"
 
 namespace {
@@ -193,24 +194,24 @@ bool WritePalettePng(const std::string &path, const uint8_t *pixels) {
         return false;
     }
     std::string newFile;
-    const int handle = CreateNewFile(DirectoryOf(target.Path), newFile);
-    if (handle < 0) {
+    Descriptor handle(CreateNewFile(DirectoryOf(target.Path), newFile));
+    if (handle.Handle < 0) {
         Complain(path, std::strerror(errno));
         return false;
     }
     struct stat created {};
-    if (fstat(handle, &created) != 0)
+    if (fstat(handle.Handle, &created) != 0)
         created = {}; // never matches: the file is then left rather than risk another
     if (target.Exists) {
         // The picture keeps the replaced file's permissions and, where allowed, its owner (a
         // user cannot give a file away; the new file then stays the user's).
-        fchmod(handle, target.Status.st_mode & 07777);
+        fchmod(handle.Handle, target.Status.st_mode & 07777);
         [[maybe_unused]] const int owned =
-            fchown(handle, target.Status.st_uid, target.Status.st_gid);
+            fchown(handle.Handle, target.Status.st_uid, target.Status.st_gid);
     }
-    bool whole = WriteAll(handle, bytes) && fsync(handle) == 0;
+    bool whole = WriteAll(handle.Handle, bytes) && fsync(handle.Handle) == 0;
     int error = errno;
-    if (close(handle) != 0 && whole) {
+    if (handle.Close() != 0 && whole) {
         whole = false;
         error = errno;
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/machine/machine_internal.h"
+#include "platform/runtime/descriptor.h"
 
 namespace {
 
@@ -19,11 +20,11 @@ void PrepareStandardStreams() {
     for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
         if (fcntl(stream, F_GETFD) >= 0 || errno != EBADF)
             continue;
-        const int null = open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (null >= 0 && null != stream) {
-            dup2(null, stream);
-            close(null);
-        }
+        Descriptor null(open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY));
+        if (null.Handle == stream)
+            null.Release(); // it took the stream's own number: it stays
+        else if (null.Handle >= 0)
+            dup2(null.Handle, stream);
     }
     std::signal(SIGPIPE, SIG_IGN);
 }

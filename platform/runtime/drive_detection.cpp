@@ -26,6 +26,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/runtime/descriptor.h"
+
 namespace drives {
 
 namespace {
@@ -71,12 +73,12 @@ bool ReadMountTable(const std::string &path, std::vector<Mount> &mounts, std::st
 
 // A small sysfs file's text without its surrounding blanks; nothing when it cannot be read.
 std::optional<std::string> ReadAttribute(const std::string &path) {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file < 0)
+    Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Handle < 0)
         return std::nullopt;
     char buffer[512];
-    const ssize_t length = read(file, buffer, sizeof buffer);
-    close(file);
+    const ssize_t length = read(file.Handle, buffer, sizeof buffer);
+    file.Reset();
     if (length < 0)
         return std::nullopt;
     std::string text(buffer, static_cast<std::size_t>(length));

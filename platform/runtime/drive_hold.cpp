@@ -30,11 +30,6 @@ int LetterIndex(char letter) {
 
 namespace files {
 
-OpenDirectory::~OpenDirectory() {
-    if (Handle >= 0)
-        close(Handle);
-}
-
 std::shared_ptr<const OpenDirectory> HeldDirectory(char letter, std::string &root) {
     const int index = LetterIndex(letter);
     if (index < 0 || !holds[index].Directory)

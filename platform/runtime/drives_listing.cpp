@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/runtime/descriptor.h"
+
 namespace drives {
 
 bool IsDosNameCharacter(char c) {
@@ -93,12 +95,11 @@ std::string AliasName(const std::string &base, const std::string &extension, uin
 
 int ListDirectory(int directoryHandle, std::vector<DirectoryEntry> &entries) {
     entries.clear();
-    DIR *directory = fdopendir(directoryHandle);
-    if (!directory) {
-        const int error = errno;
-        close(directoryHandle);
-        return error;
-    }
+    Descriptor handle(directoryHandle);
+    DIR *directory = fdopendir(handle.Handle);
+    if (!directory)
+        return errno;
+    handle.Release(); // closedir closes it
     errno = 0;
     while (const dirent *entry = readdir(directory)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)

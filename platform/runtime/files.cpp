@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/runtime/descriptor.h"
 #include "platform/runtime/fault_plan.h"
 #include "platform/runtime/files_host.h"
 #include "platform/runtime/run_error.h"
@@ -78,38 +79,21 @@ uint64_t pageDrops = 0;
 
 uint16_t CloseHandle(File &file) {
     const fault_plan::Fault fault = fault_plan::Next(FileOperation::Close);
+    // The directory closes after the file, at the end.
+    const Descriptor directory(std::exchange(file.Directory, -1));
+    Descriptor handle(std::exchange(file.Handle, -1));
     uint16_t result = 0;
     // EINVAL: the host file cannot be synchronised; nothing to flush.
-    if (file.Written && fsync(file.Handle) != 0 && errno != EINVAL)
+    if (file.Written && fsync(handle.Handle) != 0 && errno != EINVAL)
         result = ErrorFromErrno(errno, false);
     if (fault.HostErrno && !result)
         result = ErrorFromErrno(fault.HostErrno, false);
-    if (close(file.Handle) != 0 && errno != EINTR && !result)
+    if (handle.Close() != 0 && errno != EINTR && !result)
         result = ErrorFromErrno(errno, false);
-    if (file.Directory >= 0)
-        close(file.Directory);
-    file.Handle = -1;
-    file.Directory = -1;
     file.Written = false;
     file.ReadOnly = false;
     return result;
 }
-
-// Closes a descriptor when it goes out of scope, keeping errno as the failure left it.
-struct Descriptor {
-    int Handle;
-    explicit Descriptor(int handle) : Handle(handle) {}
-    ~Descriptor() {
-        if (Handle >= 0) {
-            const int saved = errno;
-            close(Handle);
-            errno = saved;
-        }
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int Release() { return std::exchange(Handle, -1); }
-};
 
 // A name is looked at before anything behind it is opened: opened as a path only (O_PATH), it
 // opens nothing, where opening a device node can act (a tape rewinds, a watchdog arms), a pipe
@@ -141,33 +125,29 @@ uint16_t OpenForWriting(const files::DrivePath &path, int &handle, int &director
         Descriptor look(openat(parent.Handle, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (look.Handle < 0 && errno != ENOENT)
             return ErrorFromErrno(errno, false);
+        Descriptor opened;
         if (look.Handle < 0) {
             // Nothing has the name: a new file, which nothing else can have become meanwhile.
-            handle = openat(parent.Handle, name.c_str(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (handle < 0 && errno == EEXIST)
+            opened = Descriptor(openat(parent.Handle, name.c_str(),
+                                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (opened.Handle < 0 && errno == EEXIST)
                 continue;
-            if (handle < 0)
+            if (opened.Handle < 0)
                 return ErrorFromErrno(errno, false);
         } else {
             // O_NOFOLLOW: a link is looked at itself, and is no regular file.
             if (!RegularFile(look.Handle, true))
                 return code::AccessDenied;
-            handle = OpenLookedAt(look.Handle, O_RDWR);
-            if (handle < 0)
+            opened = Descriptor(OpenLookedAt(look.Handle, O_RDWR));
+            if (opened.Handle < 0)
                 return ErrorFromErrno(errno, false);
             // A second name made since the look counts as much as one made before it.
-            uint16_t result = 0;
-            if (!RegularFile(handle, true))
-                result = code::AccessDenied;
-            else if (ftruncate(handle, 0) != 0)
-                result = ErrorFromErrno(errno, false);
-            if (result) {
-                close(handle);
-                handle = -1;
-                return result;
-            }
+            if (!RegularFile(opened.Handle, true))
+                return code::AccessDenied;
+            if (ftruncate(opened.Handle, 0) != 0)
+                return ErrorFromErrno(errno, false);
         }
+        handle = opened.Release();
         directory = parent.Release();
         return 0;
     }
@@ -369,11 +349,9 @@ void Erase(File &file, Where where) {
         result = code::FileNotAssigned;
     } else if (!(result = files::TranslateInDrive(file.Name.View(), true, path))) {
         // The name itself goes, never what a link of that name leads to.
-        const int parent = files::OpenParentBeneath(path, name);
-        if (parent < 0 || unlinkat(parent, name.c_str(), 0) != 0)
+        const Descriptor parent(files::OpenParentBeneath(path, name));
+        if (parent.Handle < 0 || unlinkat(parent.Handle, name.c_str(), 0) != 0)
             result = ErrorFromErrno(errno, false);
-        if (parent >= 0)
-            close(parent);
     }
     IoCheck(result, where);
 }

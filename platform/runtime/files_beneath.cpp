@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/runtime/descriptor.h"
 #include "platform/runtime/files_host.h"
 
 namespace {
@@ -25,26 +26,6 @@ enum class Resolution { Unprobed, Kernel, Walk };
 Resolution resolution = Resolution::Unprobed;
 
 constexpr int LinkLimit = 40; // links followed in one path, as the kernel allows
-
-// Closes a descriptor when it goes out of scope, keeping errno as the failure left it.
-struct Descriptor {
-    int Handle = -1;
-    explicit Descriptor(int handle) : Handle(handle) {}
-    ~Descriptor() {
-        if (Handle >= 0) {
-            const int saved = errno;
-            close(Handle);
-            errno = saved;
-        }
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int Release() {
-        const int handle = Handle;
-        Handle = -1;
-        return handle;
-    }
-};
 
 int Fail(int error) {
     errno = error;
@@ -108,17 +89,8 @@ bool InsideRoot(int rootHandle, const std::string &root, const std::string &targ
 
 int WalkOpen(int rootHandle, const std::string &root, const std::string &relative, int flags,
              mode_t mode) {
-    std::vector<int> directories; // below the root, the deepest last
-    struct Closer {
-        std::vector<int> &Handles;
-        ~Closer() {
-            const int saved = errno;
-            for (const int handle : Handles)
-                close(handle);
-            errno = saved;
-        }
-    } closer{directories};
-    auto current = [&] { return directories.empty() ? rootHandle : directories.back(); };
+    std::vector<Descriptor> directories; // below the root, the deepest last
+    auto current = [&] { return directories.empty() ? rootHandle : directories.back().Handle; };
 
     std::deque<std::string> names;
     PushNames(names, relative);
@@ -129,7 +101,6 @@ int WalkOpen(int rootHandle, const std::string &root, const std::string &relativ
         if (name == "..") {
             if (directories.empty())
                 return Fail(EXDEV);
-            close(directories.back());
             directories.pop_back();
             continue;
         }
@@ -158,7 +129,7 @@ int WalkOpen(int rootHandle, const std::string &root, const std::string &relativ
                     return Fail(error);
                 if (last)
                     return opened.Release();
-                directories.push_back(opened.Release());
+                directories.push_back(std::move(opened));
                 continue;
             }
             if (flags & O_NOFOLLOW && last)
@@ -174,8 +145,6 @@ int WalkOpen(int rootHandle, const std::string &root, const std::string &relativ
                 std::string below;
                 if (!InsideRoot(rootHandle, root, linked, below))
                     return Fail(EXDEV);
-                for (const int handle : directories)
-                    close(handle);
                 directories.clear();
                 linked = below;
             }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/runtime/descriptor.h"
 #include "platform/runtime/files.h"
 
 namespace files {
@@ -16,12 +17,8 @@ uint16_t ErrorFromErrno(int hostErrno, bool reading);
 
 // A drive's directory, open: the names of one translation all resolve beneath this one
 // directory, whatever its setting or the link that names it point to meanwhile.
-struct OpenDirectory {
-    int Handle;
-    explicit OpenDirectory(int handle) : Handle(handle) {}
-    ~OpenDirectory();
-    OpenDirectory(const OpenDirectory &) = delete;
-    OpenDirectory &operator=(const OpenDirectory &) = delete;
+struct OpenDirectory : Descriptor {
+    using Descriptor::Descriptor;
 };
 
 // A DOS path translated into its drive: the drive's host directory and the host names below it,

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/runtime/descriptor.h"
 #include "platform/runtime/drives_listing.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/files_host.h"
@@ -17,12 +18,8 @@
 
 struct SearchListing {
     std::vector<drives::DirectoryEntry> Entries; // those matching the pattern, in name order
-    int Directory = -1;    // held open: each entry's look-up then skips the walk down the path
+    Descriptor Directory;  // held open: each entry's look-up then skips the walk down the path
     files::DrivePath Path; // of the directory, for following a link beneath the drive
-    ~SearchListing() {
-        if (Directory >= 0)
-            close(Directory);
-    }
 };
 
 namespace {
@@ -75,18 +72,14 @@ int32_t PackedTime(time_t modified) {
 
 // What an entry is; a symbolic link counts as what it leads to inside the drive.
 bool EntryStatus(const SearchListing &listing, const std::string &name, struct stat &status) {
-    if (fstatat(listing.Directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(listing.Directory.Handle, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (!S_ISLNK(status.st_mode))
         return true;
     const std::string relative =
         listing.Path.Relative.empty() ? name : listing.Path.Relative + "/" + name;
-    const int target = files::OpenBeneath(listing.Path, relative, O_PATH | O_CLOEXEC);
-    if (target < 0)
-        return false;
-    const bool known = fstat(target, &status) == 0;
-    close(target);
-    return known;
+    const Descriptor target(files::OpenBeneath(listing.Path, relative, O_PATH | O_CLOEXEC));
+    return target.Handle >= 0 && fstat(target.Handle, &status) == 0;
 }
 
 // Moves to the next entry the attribute admits; the record keeps its fields when none is left.
@@ -160,13 +153,13 @@ void FindFirst(std::string_view pattern, uint8_t attribute, SearchRec &rec) {
         return;
     }
     auto listing = std::make_shared<SearchListing>();
-    listing->Directory =
-        files::OpenBeneath(directory, directory.Relative, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    listing->Directory = Descriptor(
+        files::OpenBeneath(directory, directory.Relative, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::vector<drives::DirectoryEntry> entries;
     const int error =
-        listing->Directory < 0
+        listing->Directory.Handle < 0
             ? errno
-            : drives::ListDirectory(fcntl(listing->Directory, F_DUPFD_CLOEXEC, 0), entries);
+            : drives::ListDirectory(fcntl(listing->Directory.Handle, F_DUPFD_CLOEXEC, 0), entries);
     if (error) {
         RunTime.DosError = static_cast<int16_t>(error == ENOENT || error == ENOTDIR
                                                     ? DosErrorCode::PathNotFound

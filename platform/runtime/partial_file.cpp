@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/machine/machine_internal.h"
+#include "platform/runtime/descriptor.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/files_host.h"
 #include "platform/runtime/printable.h"
@@ -48,12 +49,6 @@ void Say(const char *text) {
     }
 }
 
-void Close(int &handle) {
-    if (handle >= 0)
-        close(handle);
-    handle = -1;
-}
-
 void OnEndingSignal(int signal) {
     const int saved = errno;
     machine::RemovePartialFile();
@@ -75,22 +70,25 @@ void WatchPartialFile(const File &file) {
         name.size() >= sizeof watchedName)
         return; // the program is ending; or no file made by Rewrite; or no room for its names
     // The test's own descriptor closes with the file, maybe before the watch is forgotten.
-    watchedDirectory = fcntl(file.Directory, F_DUPFD_CLOEXEC, 0);
-    if (watchedDirectory < 0)
+    Descriptor directory(fcntl(file.Directory, F_DUPFD_CLOEXEC, 0));
+    if (directory.Handle < 0)
         return;
+    watchedDirectory = directory.Handle;
     std::memcpy(watchedPath, shownPath.c_str(), shownPath.size() + 1);
     std::memcpy(watchedName, name.c_str(), name.size() + 1);
     watchedDevice = file.Device;
     watchedInode = file.Inode;
     int expected = Idle;
-    if (!state.compare_exchange_strong(expected, Watching))
-        Close(watchedDirectory);
+    if (state.compare_exchange_strong(expected, Watching))
+        directory.Release(); // the watch owns it now, until it is forgotten
+    else
+        watchedDirectory = -1;
 }
 
 void ForgetPartialFile() {
     int expected = Watching;
     if (state.compare_exchange_strong(expected, Idle))
-        Close(watchedDirectory);
+        Descriptor(std::exchange(watchedDirectory, -1)).Reset();
 }
 
 namespace machine {
