@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/machine/machine_internal.h"
+#include "platform/runtime/partial_file.h"
 
 namespace {
 

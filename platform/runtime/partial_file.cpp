@@ -11,7 +11,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/machine/machine_internal.h"
+#include "platform/runtime/partial_file.h"
+
 #include "platform/runtime/files.h"
 #include "platform/runtime/files_host.h"
 #include "platform/runtime/printable.h"
@@ -56,7 +57,7 @@ void Close(int &handle) {
 
 void OnEndingSignal(int signal) {
     const int saved = errno;
-    machine::RemovePartialFile();
+    RemovePartialFile();
     // SA_RESETHAND put the default action back: raised again, the signal ends the program as
     // it would have without this handler, once the handler returns.
     raise(signal);
@@ -93,8 +94,6 @@ void ForgetPartialFile() {
         Close(watchedDirectory);
 }
 
-namespace machine {
-
 void RemovePartialFile() {
     int expected = Watching;
     if (!state.compare_exchange_strong(expected, Taken))
@@ -118,8 +117,6 @@ void RemovePartialFile() {
     Say(watchedPath);
     Say(after);
 }
-
-} // namespace machine
 
 void CatchEndingSignals() {
     struct sigaction action {};
