@@ -1,9 +1,10 @@
 # The rooms: each folder of the program is one room, built by its own targets, and may include only
-# the rooms (or single headers of them) its README's "May include" line names. korvena_room states
-# that once, here and in the room's CMakeLists.txt, and the build holds every room to it:
+# the rooms (or single headers of them) its README's "May include" line names. Each room's
+# CMakeLists.txt states that rule once, with korvena_room, and the build holds every room to it:
 # cmake/check_rooms.cmake runs before any room compiles and fails the build on an include of a
 # room not allowed, on a header another room keeps to itself, on two units of a room that include
-# each other, and on a source file missing from its room's CMake list or README.
+# each other, on a source file missing from its room's CMake list or README, and on a README
+# whose "May include:" line says other than its room's rule.
 #
 #   korvena_room(TARGETS target... MAY_INCLUDE room-or-header... [PRIVATE_HEADERS file...])
 #
