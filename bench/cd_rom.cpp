@@ -3,12 +3,13 @@
 
 #include <string>
 
+#include "appstate/app_state.h"
 #include "bench/devices.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"
+#include "platform/machine/services.h"
 #include "platform/runtime/dos.h"
-#include "shell/app_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The devices' row labels, drive letters and the door's points.
 #include "bench/devices.h"
 
-#include "shell/app_state.h"
+#include "appstate/app_state.h"
 
 namespace {
 
@@ -37,3 +37,9 @@ char DeviceDrive(std::string_view device) {
 
 int16_t DoorX(int16_t offset) { return int16_t(App.DoorRect.X + offset); }
 int16_t DoorY(int16_t offset) { return int16_t(App.DoorRect.Y + offset); }
+
+TestSlots SlotsOfTest(std::string_view testName, std::string_view device) {
+    if (ResultLabels(device) == nullptr)
+        return {};
+    return {testName == "seq" || testName == "full", testName == "ran" || testName == "full"};
+}

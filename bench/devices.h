@@ -15,3 +15,11 @@ char DeviceDrive(std::string_view device);
 // A point offset from the door's top left corner (DoorRect), where a test writes its progress.
 int16_t DoorX(int16_t offset);
 int16_t DoorY(int16_t offset);
+
+// The result slots a run of testName on device writes: slots 1 to 3 for its sequential test,
+// RandResult for its random test; none for a name or device that runs no test.
+struct TestSlots {
+    bool Sequential = false;
+    bool Random = false;
+};
+TestSlots SlotsOfTest(std::string_view testName, std::string_view device);

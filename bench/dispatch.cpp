@@ -2,15 +2,16 @@
 // on a panel and the program goes on to the results door. The slots hold one device's figures.
 #include "bench/dispatch.h"
 
+#include "appstate/app_state.h"
 #include "bench/cd_rom.h"
 #include "bench/devices.h"
 #include "bench/error_panel.h"
 #include "bench/floppy.h"
 #include "bench/hard_disk.h"
+#include "bench/results_door.h"
 #include "bench/run_record.h"
 #include "platform/runtime/drive_detection.h"
 #include "platform/runtime/files.h"
-#include "shell/app_state.h"
 
 namespace {
 
@@ -36,12 +37,6 @@ void ClearSlotsForRun(std::string_view testName, std::string_view device) {
 }
 
 } // namespace
-
-TestSlots SlotsOfTest(std::string_view testName, std::string_view device) {
-    if (ResultLabels(device) == nullptr)
-        return {};
-    return {testName == "seq" || testName == "full", testName == "ran" || testName == "full"};
-}
 
 void SequentialTests(std::string_view device) {
     if (device == "HDD")

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/graphics/graphics.h"
-#include "platform/runtime/dos.h"
+#include "platform/machine/services.h"
 
 std::string FittedPath(const std::string &path, int width) {
     if (TextWidth(path) <= width)

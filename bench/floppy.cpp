@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
+#include "appstate/app_state.h"
 #include "bench/devices.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/runtime/access_hint.h"
 #include "platform/runtime/dos.h"
-#include "shell/app_state.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The hard-disk tests: the write phase, the two block-read phases and the random reads.
 #include "bench/hard_disk.h"
 
+#include "appstate/app_state.h"
 #include "bench/devices.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/runtime/dos.h"
-#include "shell/app_state.h"
 
 HddPhaseTimes HddTimes;
 

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "appstate/app_state.h"
 #include "bench/devices.h"
-#include "bench/dispatch.h"
+#include "bench/results_door.h"
 #include "platform/graphics/graphics.h"
+#include "platform/machine/services.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/short_string.h"
-#include "shell/app_state.h"
 
 namespace {
 

@@ -7,13 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "appstate/app_state.h"
 #include "bench/devices.h"
-#include "bench/dispatch.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/drive_detection.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/printable.h"
-#include "shell/app_state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "bench/stopwatch.h"
 
 #include "platform/machine/host_clock.h"
-#include "platform/runtime/dos.h"
+#include "platform/machine/services.h"
 
 StopwatchState Stopwatch;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/runtime/dos.h"
+#include "platform/machine/services.h"
 #include "platform/runtime/real.h"
 
 // What the stopwatch keeps between its start and its readings.

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
+#include "appstate/app_state.h"
 #include "bench/stopwatch.h"
+#include "platform/machine/services.h"
 #include "platform/runtime/access_hint.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/run_error.h"
-#include "shell/app_state.h"
 
 TransferBlock::TransferBlock(Where where)
     : previous_(App.IoBuffer), block_(static_cast<uint8_t *>(GetMem(IoBlockSize, where))) {

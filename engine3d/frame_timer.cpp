@@ -1,7 +1,7 @@
 // The frame timer: waits a number of hundredths of a second on the time-of-day clock.
 #include "engine3d/frame_timer.h"
 
-#include "platform/runtime/dos.h"
+#include "platform/machine/services.h"
 
 namespace {
 ClockReading StartReading, CurrentReading;

@@ -8,7 +8,7 @@
 #include "engine3d/projection.h"
 #include "engine3d/rotation.h"
 #include "platform/graphics/graphics.h"
-#include "platform/runtime/dos.h"
+#include "platform/machine/services.h"
 
 namespace {
 

@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "appstate/app_state.h"
 #include "bench/dispatch.h"
+#include "bench/results_door.h"
 #include "fuzz/fuzz_support.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/run_error.h"
-#include "shell/app_state.h"
 #include "shell/exit_door.h"
 #include "shell/setup_door.h"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/runtime/dos.h"
+#include "platform/machine/services.h"
 
 MouseState Mouse{};
 

@@ -3,12 +3,12 @@
 
 #include <string>
 
+#include "appstate/app_state.h"
 #include "bench/dispatch.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
-#include "platform/runtime/dos.h"
+#include "platform/machine/services.h"
 #include "platform/runtime/drive_detection.h"
-#include "shell/app_state.h"
 
 const ShortString<24> MenuTexts[4] = {"", "Sequental Read", "Random Read", "Full test"};
 

@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "appstate/app_state.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
-#include "platform/runtime/dos.h"
+#include "platform/machine/services.h"
 #include "platform/runtime/run_error.h"
-#include "shell/app_state.h"
 #include "shell/doors.h"
 
 const AboutLine AboutLines[14] = {

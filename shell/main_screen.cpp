@@ -1,8 +1,8 @@
 // The main screen and the status line.
 #include "shell/main_screen.h"
 
+#include "appstate/app_state.h"
 #include "platform/graphics/graphics.h"
-#include "shell/app_state.h"
 
 const char *const BannerCredit = "the Korvena developers";
 const char *const BannerEdition = "Linux edition, 2026";

@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "appstate/app_state.h"
 #include "engine3d/frame_timer.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
-#include "platform/runtime/dos.h"
-#include "shell/app_state.h"
+#include "platform/machine/services.h"
 #include "shell/doors.h"
 #include "shell/exit_door.h"
 #include "shell/main_screen.h"

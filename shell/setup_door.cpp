@@ -3,10 +3,11 @@
 
 #include <string>
 
+#include "appstate/app_state.h"
 #include "platform/graphics/graphics.h"
+#include "platform/machine/services.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/real.h"
-#include "shell/app_state.h"
 #include "shell/doors.h"
 
 namespace {

@@ -3,13 +3,13 @@
 
 #include <cstdio>
 
+#include "appstate/app_state.h"
 #include "engine3d/engine.h"
 #include "engine3d/intro.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
-#include "platform/runtime/dos.h"
+#include "platform/machine/services.h"
 #include "platform/runtime/run_error.h"
-#include "shell/app_state.h"
 #include "shell/doors.h"
 #include "shell/main_screen.h"
 #include "shell/pointer.h"

@@ -2,8 +2,8 @@
 // application state at its defaults (and no planned file faults: the machine's reset clears them).
 #pragma once
 
+#include "appstate/app_state.h"
 #include "graphics_test_support.h"
-#include "shell/app_state.h"
 
 namespace bench_test {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "appstate/app_state.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
-#include "shell/app_state.h"
 #include "shell/main_screen.h"
 
 namespace shell_test {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "appstate/app_state.h"
 #include "bench/cd_rom.h"
 #include "bench/floppy.h"
 #include "bench/hard_disk.h"
@@ -27,7 +28,6 @@
 #include "platform/runtime/fault_plan.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_error.h"
-#include "shell/app_state.h"
 
 namespace {
 

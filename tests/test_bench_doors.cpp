@@ -15,19 +15,22 @@
 #include <unistd.h>
 #include <vector>
 
+#include "appstate/app_state.h"
 #include "bench/dispatch.h"
 #include "bench/error_panel.h"
+#include "bench/results_door.h"
 #include "bench_test_support.h"
 #include "drive_test_support.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/png.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/present.h"
+#include "platform/machine/services.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/fault_plan.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_error.h"
-#include "shell/app_state.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "appstate/app_state.h"
 #include "bench/cd_rom.h"
 #include "bench/floppy.h"
 #include "bench/hard_disk.h"
@@ -26,7 +27,6 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_error.h"
 #include "platform/runtime/run_time.h"
-#include "shell/app_state.h"
 
 namespace {
 

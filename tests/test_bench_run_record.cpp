@@ -12,13 +12,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "appstate/app_state.h"
 #include "bench/run_record.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
 #include "platform/runtime/drive_detection.h"
 #include "platform/runtime/files.h"
-#include "shell/app_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "engine3d/intro.h"
-#include "platform/runtime/dos.h"
+#include "platform/machine/services.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "platform/runtime/partial_file.h"
 #include "platform/runtime/printable.h"
 #include "shell/setup_door.h"
 

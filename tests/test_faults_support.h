@@ -20,17 +20,18 @@
 #include <utility>
 #include <vector>
 
+#include "appstate/app_state.h"
 #include "bench/dispatch.h"
 #include "bench/error_panel.h"
 #include "bench_test_support.h"
 #include "drive_test_support.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/png.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/fault_plan.h"
 #include "platform/runtime/files.h"
-#include "shell/app_state.h"
 
 namespace faults_test {
 

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <string>
 
+#include "appstate/app_state.h"
 #include "drive_test_support.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/runtime/files.h"
-#include "shell/app_state.h"
 #include "shell/doors.h"
 #include "shell/main_screen.h"
 #include "shell/pointer.h"

@@ -4,11 +4,11 @@
 #include <functional>
 #include <string>
 
+#include "appstate/app_state.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/runtime/files.h"
-#include "shell/app_state.h"
 #include "shell/main_screen.h"
 #include "shell/startup.h"
 

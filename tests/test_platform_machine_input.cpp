@@ -9,7 +9,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/machine/backend.h"
-#include "platform/runtime/dos.h"
+#include "platform/machine/services.h"
 
 namespace {
 

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/png.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_internal.h"
 #include "platform/machine/present.h"
-#include "platform/runtime/dos.h"
+#include "platform/machine/services.h"
 #include "platform/runtime/run_error.h"
 
 namespace {

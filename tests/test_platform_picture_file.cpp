@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/png.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "appstate/app_state.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
-#include "shell/app_state.h"
 #include "shell/doors.h"
 #include "shell/main_screen.h"
 #include "shell_test_support.h"

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "appstate/app_state.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/runtime/run_error.h"
-#include "shell/app_state.h"
 #include "shell/doors.h"
 #include "shell/exit_door.h"
 #include "shell/main_screen.h"

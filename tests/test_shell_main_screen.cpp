@@ -1,9 +1,9 @@
 // The main screen's picture and the status line under the top bar.
 #include <gtest/gtest.h>
 
+#include "appstate/app_state.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
-#include "shell/app_state.h"
 #include "shell/main_screen.h"
 #include "shell_test_support.h"
 

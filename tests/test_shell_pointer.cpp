@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "appstate/app_state.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/runtime/run_error.h"
-#include "shell/app_state.h"
 #include "shell/doors.h"
 #include "shell/main_screen.h"
 #include "shell/pointer.h"

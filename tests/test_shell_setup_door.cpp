@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "appstate/app_state.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/runtime/dos.h"
-#include "shell/app_state.h"
 #include "shell/main_screen.h"
 #include "shell/setup_door.h"
 #include "shell_test_support.h"

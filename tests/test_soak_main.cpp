@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "appstate/app_state.h"
 #include "drive_test_support.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/files.h"
-#include "shell/app_state.h"
 #include "shell/main_screen.h"
 #include "shell/startup.h"
 

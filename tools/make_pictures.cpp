@@ -8,11 +8,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "appstate/app_state.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/png.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
 #include "platform/runtime/files.h"
-#include "shell/app_state.h"
 #include "shell/startup.h"
 
 namespace {

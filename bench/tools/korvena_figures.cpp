@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "appstate/app_state.h"
 #include "bench/hard_disk.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/host_directory.h"
+#include "platform/runtime/partial_file.h"
 #include "platform/runtime/printable.h"
-#include "shell/app_state.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "engine3d/intro_phases.h"
 #include "engine3d/model_store.h"
 #include "mouse/mouse.h"
+#include "platform/graphics/png.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
 #include "platform/runtime/files.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/graphics/graphics.h"
-#include "platform/machine/machine_internal.h"
+#include "platform/graphics/png.h"
 #include "platform/runtime/descriptor.h"
 #include "platform/runtime/printable.h"
 
@@ -181,8 +181,6 @@ std::vector<uint8_t> EncodePng(const uint8_t *pixels, std::string &problem) {
 
 } // namespace
 
-namespace machine {
-
 bool WritePalettePng(const std::string &path, const uint8_t *pixels) {
     Target target;
     if (!LookAtTarget(path, target))
@@ -230,18 +228,11 @@ bool WritePalettePng(const std::string &path, const uint8_t *pixels) {
     return false;
 }
 
-std::string SnapshotPath() {
-    const char *path = std::getenv("KORVENA_SNAPSHOT");
-    return path ? path : "";
-}
-
-} // namespace machine
-
 bool SaveFramebufferPng(const std::string &path) {
     std::vector<uint8_t> pixels(std::size_t(ScreenWidth) * ScreenHeight);
     {
         std::lock_guard lock(FramebufferMutex());
         std::copy_n(FramebufferPixels(), pixels.size(), pixels.begin());
     }
-    return machine::WritePalettePng(path, pixels.data());
+    return WritePalettePng(path, pixels.data());
 }

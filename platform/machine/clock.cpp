@@ -9,11 +9,11 @@
 #include <thread>
 #include <time.h>
 
-#include "platform/headless/headless.h"
 #include "platform/machine/host_clock.h"
 #include "platform/machine/machine_internal.h"
 #include "platform/machine/present.h"
-#include "platform/runtime/dos.h"
+#include "platform/machine/script.h"
+#include "platform/machine/services.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/headless/headless.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine_internal.h"
-#include "platform/runtime/dos.h"
+#include "platform/machine/script.h"
+#include "platform/machine/services.h"
 #include "platform/runtime/run_error.h"
 
 using namespace std::literals;

@@ -1,16 +1,21 @@
-// The machine as a whole: what each back end sets up, the program's polls and its end, the BIOS
-// data byte, the coprocessor, and the picture that a user asks for with SIGUSR1.
+// The machine as a whole: the fresh machine and what each back end sets up, the program's polls
+// and its end, the BIOS data byte, the coprocessor, and the picture that a user asks for with
+// SIGUSR1.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
+#include "platform/graphics/png.h"
 #include "platform/machine/machine_internal.h"
 #include "platform/machine/present.h"
+#include "platform/machine/script.h"
+#include "platform/machine/services.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/error_report.h"
+#include "platform/runtime/fault_plan.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/run_error.h"
 
 namespace {
@@ -89,9 +94,22 @@ int RunBody(ProgramBody body) {
     return code;
 }
 
+int RunHeadlessReal(ProgramBody body) {
+    StartMachine(BackEnd::Headless);
+    int code = RunBody(body);
+    if (!SnapshotPath().empty())
+        SaveFramebufferPng(SnapshotPath());
+    return code;
+}
+
 void CatchSnapshotSignal() { std::signal(SIGUSR1, OnSnapshotSignal); }
 
 bool TakeSnapshotRequest() { return snapshotRequested.exchange(false); }
+
+std::string SnapshotPath() {
+    const char *path = std::getenv("KORVENA_SNAPSHOT");
+    return path ? path : "";
+}
 
 } // namespace machine
 
@@ -108,6 +126,20 @@ uint8_t Mem(uint16_t segment, uint16_t offset) {
 bool CoprocessorPresent() { return theMachine.Coprocessor; }
 
 namespace headless {
+
+void Reset() {
+    ResetHeap();
+    ResetRandom();
+    ResetDrives();
+    ClearFileFaults();
+    ResetGraphics();
+    machine::ResetMachineState();
+    machine::ResetKeyboard(machine::KeySource::Script);
+    machine::ResetPointer(true);
+    machine::ResetClock(true);
+    machine::ResetSpeaker(true);
+    machine::ResetPresenting();
+}
 
 void SetPollHook(std::function<void()> hook) { theMachine.PollHook = std::move(hook); }
 

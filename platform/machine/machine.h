@@ -1,5 +1,5 @@
-// How the program is started on the machine: the back end that KORVENA_VIDEO chooses, the ending
-// signals, a picture of the screen. Tests and tools start it on the headless machine instead
+// How the program is started on the machine: the back end that KORVENA_VIDEO chooses, and the
+// window's scales. Tests and tools start it on the headless machine instead
 // (platform/headless/headless.h).
 #pragma once
 
@@ -21,10 +21,6 @@ bool ParseScale(std::string_view text, int &scale);
 // its report on stdout. The SDL back end runs body on its own thread and the window on this one.
 int RunProgram(ProgramBody body);
 
-// SIGINT, SIGTERM and SIGHUP end the program as they would anyway, but first remove the file a
-// test is writing (WatchPartialFile) and say so on stderr. RunProgram does this; a tool that runs
-// the tests on RunHeadless calls it itself. A signal ignored from the start stays ignored.
-void CatchEndingSignals();
-
-// Saves the framebuffer as a PNG. Returns false with a message on stderr when it cannot.
-bool SaveFramebufferPng(const std::string &path);
+// Runs body on the headless machine, on this thread (tests and tools, after headless::Reset). Same
+// exit codes as RunProgram.
+int RunHeadless(ProgramBody body);

@@ -31,10 +31,6 @@ int RunHeadlessReal(ProgramBody body);
 // on this one.
 int RunWindowed(ProgramBody body);
 
-// Removes the file a test is writing, if any, saying so on stderr: the program ends now (a signal
-// or the window closed). Safe in a signal handler; after it the file is watched no more.
-void RemovePartialFile();
-
 // SIGUSR1 asks for a picture of the screen: KORVENA_SNAPSHOT, or this file in the current
 // directory.
 constexpr const char *DefaultSnapshotFile = "korvena-snapshot.png";
@@ -78,8 +74,6 @@ bool SpeakerUsed();
 
 // --- Pictures ---
 
-// Writes 640 x 480 palette indices as a PNG; false with a message on stderr when it cannot.
-bool WritePalettePng(const std::string &path, const uint8_t *pixels);
 // KORVENA_SNAPSHOT, or empty when unset.
 std::string SnapshotPath();
 

@@ -18,10 +18,10 @@
 #include <mutex>
 
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine_internal.h"
-#include "platform/runtime/dos.h"
+#include "platform/machine/script.h"
+#include "platform/machine/services.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "platform/machine/machine_internal.h"
 #include "platform/runtime/descriptor.h"
+#include "platform/runtime/partial_file.h"
 
 namespace {
 

@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/png.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine_internal.h"
 #include "platform/machine/present.h"
 #include "platform/runtime/error_report.h"
+#include "platform/runtime/partial_file.h"
 #include "platform/runtime/printable.h"
 
 namespace {
@@ -85,7 +87,7 @@ void SaveShownFrame(const std::string &path) {
         std::lock_guard lock(machine::ShownFrameMutex());
         std::copy_n(machine::ShownFramePixels(), pixels.size(), pixels.begin());
     }
-    machine::WritePalettePng(path, pixels.data());
+    WritePalettePng(path, pixels.data());
 }
 
 std::atomic<bool> programEnded = false;

@@ -11,8 +11,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/machine/machine_internal.h"
 #include "platform/runtime/descriptor.h"
+#include "platform/runtime/partial_file.h"
+
 #include "platform/runtime/files.h"
 #include "platform/runtime/files_host.h"
 #include "platform/runtime/printable.h"
@@ -51,7 +52,7 @@ void Say(const char *text) {
 
 void OnEndingSignal(int signal) {
     const int saved = errno;
-    machine::RemovePartialFile();
+    RemovePartialFile();
     // SA_RESETHAND put the default action back: raised again, the signal ends the program as
     // it would have without this handler, once the handler returns.
     raise(signal);
@@ -91,8 +92,6 @@ void ForgetPartialFile() {
         Descriptor(std::exchange(watchedDirectory, -1)).Reset();
 }
 
-namespace machine {
-
 void RemovePartialFile() {
     int expected = Watching;
     if (!state.compare_exchange_strong(expected, Taken))
@@ -116,8 +115,6 @@ void RemovePartialFile() {
     Say(watchedPath);
     Say(after);
 }
-
-} // namespace machine
 
 void CatchEndingSignals() {
     struct sigaction action {};

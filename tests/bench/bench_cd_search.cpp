@@ -14,11 +14,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "appstate/app_state.h"
 #include "bench/cd_rom.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/runtime/files.h"
-#include "shell/app_state.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "appstate/app_state.h"
 #include "engine3d/engine.h"
 #include "engine3d/frame_timer.h"
 #include "engine3d/intro.h"
@@ -27,7 +28,6 @@
 #include "platform/machine/present.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/files.h"
-#include "shell/app_state.h"
 #include "shell/main_screen.h"
 #include "shell/pointer.h"
 

@@ -1,5 +1,6 @@
 // Randomize: the generator seeded from the time of day (kept apart so that Random alone needs
 // no clock).
+#include "platform/machine/services.h"
 #include "platform/runtime/dos.h"
 
 void Randomize() {

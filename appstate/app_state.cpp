@@ -1,5 +1,5 @@
 // The application state's single instance and its defaults.
-#include "shell/app_state.h"
+#include "appstate/app_state.h"
 
 #include "platform/runtime/dos.h"
 

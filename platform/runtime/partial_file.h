@@ -1,0 +1,12 @@
+// The file a test is writing (WatchPartialFile in files.h), removed when the program is ended
+// before the test closes it.
+#pragma once
+
+// SIGINT, SIGTERM and SIGHUP end the program as they would anyway, but first remove the file a
+// test is writing (WatchPartialFile) and say so on stderr. RunProgram does this; a tool that runs
+// the tests on RunHeadless calls it itself. A signal ignored from the start stays ignored.
+void CatchEndingSignals();
+
+// Removes the file a test is writing, if any, saying so on stderr: the program ends now (a signal
+// or the window closed). Safe in a signal handler; after it the file is watched no more.
+void RemovePartialFile();
