@@ -46,16 +46,17 @@ void RemoveAfterDiskFull(File &file, RunTimeError &error);
 // a full disk makes the test remove it. A file written to the end stays.
 template <typename Writes> void WritePhase(File &file, std::string_view fileName, Writes writes) {
     struct Watch {
-        explicit Watch(const File &file) { WatchPartialFile(file); }
+        Watch() { ExpectPartialFile(); }
         ~Watch() { ForgetPartialFile(); }
     };
     bool created = false;
     try {
         OpenFileGuard guard(file);
         Assign(file, fileName);
+        Watch watch; // from before the file is made: no ending can fall before it is watched
         Rewrite(file, 1);
         created = true;
-        Watch watch(file);
+        WatchPartialFile(file);
         writes();
         Close(file);
     } catch (RunTimeError &error) {

@@ -270,6 +270,82 @@ INSTANTIATE_TEST_SUITE_P(
                                  "c\nd"}),
     [](const ::testing::TestParamInfo<SignalCase> &info) { return info.param.Name; });
 
+// The gap between making the test file and watching it: a signal there waits until the file
+// is watched (then removes it) or is known not to have been made.
+struct CreateSignalCase {
+    const char *Name;
+    int Signal;
+    bool BeforeRewrite; // else just after it
+    enum { Nothing, FinishedFile, Directory } There;
+};
+
+class SignalWhileCreating : public FaultFixture,
+                            public ::testing::WithParamInterface<CreateSignalCase> {};
+
+TEST_P(SignalWhileCreating, WaitsUntilTheFileIsWatched) {
+    const CreateSignalCase &c = GetParam();
+    const fs::path testFile = root / "c" / "testfile.tmp";
+    const fs::path errors = root / "stderr.txt", reached = root / "reached";
+    if (c.There == CreateSignalCase::FinishedFile)
+        std::ofstream(testFile) << "a finished test's file";
+    if (c.There == CreateSignalCase::Directory)
+        fs::create_directory(testFile);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int log = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(log, STDERR_FILENO);
+        std::signal(c.Signal, SIG_DFL);
+        CatchEndingSignals();
+        File file;
+        Assign(file, "c:\\testfile.tmp");
+        ExpectPartialFile();
+        if (c.BeforeRewrite)
+            kill(getpid(), c.Signal);
+        bool made = true;
+        try {
+            Rewrite(file, 1);
+        } catch (const RunTimeError &) {
+            made = false;
+        }
+        if (!c.BeforeRewrite)
+            kill(getpid(), c.Signal);
+        std::ofstream(reached) << "the signal waited";
+        if (made)
+            WatchPartialFile(file);
+        else
+            ForgetPartialFile();
+        _exit(3); // not reached: the signal ends the program
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.Signal) << "status " << status;
+    EXPECT_TRUE(fs::exists(reached)) << "the signal ended the program before the watch";
+    std::ifstream log(errors);
+    const std::string said(std::istreambuf_iterator<char>(log), {});
+    if (c.There == CreateSignalCase::Directory) {
+        EXPECT_TRUE(fs::is_directory(testFile)) << "a refused name is left as it was";
+        EXPECT_EQ(said, "");
+    } else {
+        EXPECT_FALSE(fs::exists(testFile)) << "the empty file made for the test is left";
+        EXPECT_EQ(said, "korvena: ended while a test was writing; removed its partial file " +
+                            Printable(testFile.string()) + "\n");
+    }
+}
+
+using Create = CreateSignalCase;
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalWhileCreating,
+    ::testing::Values(Create{"InterruptJustAfterTheCreate", SIGINT, false, Create::Nothing},
+                      Create{"TerminateJustAfterTheCreate", SIGTERM, false, Create::Nothing},
+                      Create{"HangUpJustBeforeTheCreate", SIGHUP, true, Create::Nothing},
+                      Create{"TerminateJustAfterEmptyingAFinishedFile", SIGTERM, false,
+                             Create::FinishedFile},
+                      Create{"TerminateWhenTheNameIsRefused", SIGTERM, false, Create::Directory},
+                      Create{"InterruptBeforeARefusedName", SIGINT, true, Create::Directory}),
+    [](const ::testing::TestParamInfo<CreateSignalCase> &info) { return info.param.Name; });
+
 // --- A drive directory that goes away between two tests ---
 
 struct VanishCase {

@@ -204,6 +204,29 @@ TEST_F(Detect, OddMountPointsComeThroughAsTheirBytes) {
                                         "g /media/me/\xff\xfe\x80", "h /media/me/back\\slash"}));
 }
 
+// Tables on which the mount-table fuzz target's rules broke: a source of /dev/. or /dev/..
+// named the sysfs directory itself or its parent as the device; a mount point with .. in it
+// was lettered as one under /media, and a relative one as a directory of the current one.
+TEST_F(Detect, ASourceThatIsNoDeviceNameIsOnNoDevice) {
+    std::ifstream system(Fixtures + "system.mountinfo");
+    std::string text(std::istreambuf_iterator<char>(system), {});
+    text += "50 28 0:99 / /media/me/dot rw - ext4 /dev/. rw\n"
+            "51 28 0:98 / /media/me/dotdot rw - ext4 /dev/.. rw\n"
+            "52 28 0:97 / /media/me/slash rw - ext4 /dev/ rw\n"
+            "53 28 8:65 / /media/../etc rw - ext4 /dev/sde1 rw\n"
+            "54 28 8:49 / media/me/STICK2 rw - exfat /dev/sdd1 rw\n"
+            "55 28 8:65 / /mnt/./x rw - ext4 /dev/sde1 rw\n"
+            "56 28 0:96 / /media/me/STICK1 rw - vfat /dev/sdc1 rw\n";
+    const DriveSources sources = Written(text);
+    const Detection detection = drives::DetectDrives(sources, {});
+    ASSERT_TRUE(detection.TableRead) << detection.Problem;
+    EXPECT_EQ(
+        Described(detection),
+        (std::vector<std::string>{"E: /media/me/STICK1 /dev/sdc1 removable SanDisk Cruzer Blade"}));
+    for (const char *directory : {"/media/me/dot", "/media/me/dotdot/x", "/media/me/slash"})
+        EXPECT_EQ(drives::DeviceOfDirectory(directory, sources).Device, "") << directory;
+}
+
 TEST_F(Detect, ThousandsOfMountsGiveOneLetterADevice) {
     std::ifstream system(Fixtures + "system.mountinfo");
     std::ostringstream text;

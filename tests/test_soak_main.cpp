@@ -84,6 +84,32 @@ bool ArrowAt(const std::vector<std::pair<int16_t, int16_t>> &outline, int16_t x,
     return onScreen >= 3;
 }
 
+// Counts the main loop's passes by their arrows: a pass draws its arrow where the pointer is,
+// waits its frame and puts the block back. The arrow is followed where it was drawn, not where
+// the pointer is now: the stream moves the pointer during that wait (a drag steps it at every
+// poll), and a drag that bounces back onto the arrow still drawn is the same pass.
+class PassCounter {
+public:
+    explicit PassCounter(const std::vector<std::pair<int16_t, int16_t>> &outline)
+        : outline_(outline) {}
+    // At a poll: true when the arrow of a new pass has appeared under the pointer.
+    bool NewPass(int16_t pointerX, int16_t pointerY) {
+        if (shown_ && !ArrowAt(outline_, x_, y_))
+            shown_ = false;
+        if (shown_ || !ArrowAt(outline_, pointerX, pointerY))
+            return false;
+        shown_ = true;
+        x_ = pointerX;
+        y_ = pointerY;
+        return true;
+    }
+
+private:
+    const std::vector<std::pair<int16_t, int16_t>> &outline_;
+    bool shown_ = false;
+    int16_t x_ = 0, y_ = 0;
+};
+
 // Where the stream's last click went: it decides how a key wait is answered.
 enum class Clicked { Elsewhere, Setup };
 
@@ -155,12 +181,10 @@ protected:
             inMainLoop = true;
             heapAtStart = HeapUsed();
         }
-        const bool arrow = ArrowAt(outline, pointer.X, pointer.Y);
-        if (arrow && !arrowSeen) {
+        if (passCounter.NewPass(pointer.X, pointer.Y)) {
             ++passes;
             OnPass(pointer);
         }
-        arrowSeen = arrow;
 
         const uint32_t clock = headless::Clock();
         if (clock != lastClock) {
@@ -197,13 +221,13 @@ protected:
             ++counts.FloppyToggles;
         }
         if (Chance(20))
-            Move(Uniform(0, ScreenWidth - 1), Uniform(0, LowestY), 0);
+            MoveAnywhere();
         else if (Chance(250))
-            Click(DriveIconX(), Uniform(0, 74));
+            ClickDriveIcon();
         else if (Chance(90) && DriveDoorOpen())
             ClickMenuItem();
         else if (Chance(900))
-            Click(Uniform(281, 584), Uniform(0, 74)); // the banner: the about screen
+            ClickTopBar(281, 584); // the banner: the about screen
         else if (Chance(900))
             ClickSetup();
         else if (Chance(400))
@@ -223,10 +247,21 @@ protected:
     bool DriveDoorOpen() const {
         return App.DoorMode == "FDD" || App.DoorMode == "HDD" || App.DoorMode == "CD";
     }
+    // Each point's y is drawn before its x, one statement each: the order of a call's arguments
+    // is the compiler's choice, and the seed must give the same stream under every compiler.
+    void MoveAnywhere() {
+        const int16_t y = Uniform(0, LowestY);
+        Move(Uniform(0, ScreenWidth - 1), y, 0);
+    }
+    void ClickTopBar(int32_t left, int32_t right) {
+        const int16_t y = Uniform(0, 74);
+        Click(Uniform(left, right), y);
+    }
     // Inside one of the three drive icons, bounds excluded.
-    int16_t DriveIconX() {
+    void ClickDriveIcon() {
+        const int16_t y = Uniform(0, 74);
         const int row = Uniform(1, 3);
-        return Uniform(App.IconTable[row].Left + 1, App.IconTable[row].Right - 1);
+        Click(Uniform(App.IconTable[row].Left + 1, App.IconTable[row].Right - 1), y);
     }
 
     void Move(int16_t x, int16_t y, uint16_t buttons) {
@@ -251,7 +286,7 @@ protected:
         ++counts.Items;
     }
     void ClickSetup() {
-        Click(Uniform(586, ScreenWidth - 1), Uniform(0, 74));
+        ClickTopBar(586, ScreenWidth - 1);
         clicked = Clicked::Setup;
         ++counts.Setups;
     }
@@ -332,7 +367,8 @@ protected:
     fs::path root;
     std::vector<std::pair<int16_t, int16_t>> outline;
     std::mt19937 rng{Seed};
-    bool inMainLoop = false, arrowSeen = false, floppyPresent = true;
+    PassCounter passCounter{outline};
+    bool inMainLoop = false, floppyPresent = true;
     uint32_t passes = 0, heapAtStart = 0, lastClock = 0, stillPolls = 0, answersThisWait = 0;
     uint32_t dragPolls = 0, enterPushed = 0;
     int16_t dragStep = 0, dragStepY = 0;
@@ -372,5 +408,82 @@ TEST_F(Soak, FullRunUnderARandomStreamEndsWithTheFinalLine) {
               << ", stray keys " << counts.Keys << ", answers " << counts.Answers << ", A: toggled "
               << counts.FloppyToggles << " times\n";
 }
+
+// The pass counter on the graphics device itself: arrows drawn and put back as a pass does,
+// polled with the pointer where the stream has put it meanwhile.
+struct PassStep {
+    enum Kind { Draw, PutBack, Poll } What;
+    int16_t X = 0, Y = 0; // Draw: the arrow's tip; Poll: the pointer
+};
+struct PassScript {
+    const char *Name;
+    std::vector<PassStep> Steps;
+    uint32_t Passes;
+};
+
+class PassCount : public ::testing::TestWithParam<PassScript> {};
+
+TEST_P(PassCount, OneArrowIsOnePass) {
+    const std::vector<std::pair<int16_t, int16_t>> outline = ArrowOutline();
+    PassCounter counter(outline);
+    uint32_t passes = 0;
+    for (const PassStep &step : GetParam().Steps) {
+        switch (step.What) {
+        case PassStep::Draw:
+            SetColor(Red);
+            Line(step.X, step.Y, step.X + 4, step.Y + 9);
+            Line(step.X + 4, step.Y + 10, step.X - 4, step.Y + 9);
+            Line(step.X, step.Y, step.X - 4, step.Y + 9);
+            break;
+        case PassStep::PutBack:
+            ResetGraphics();
+            break;
+        case PassStep::Poll:
+            passes += counter.NewPass(step.X, step.Y);
+            break;
+        }
+    }
+    ResetGraphics();
+    EXPECT_EQ(passes, GetParam().Passes);
+}
+
+using S = PassStep;
+INSTANTIATE_TEST_SUITE_P(
+    Soak, PassCount,
+    ::testing::Values(
+        PassScript{"StillPointer",
+                   {{S::Draw, 71, 460},
+                    {S::Poll, 71, 460},
+                    {S::Poll, 71, 460},
+                    {S::PutBack},
+                    {S::Poll, 71, 460},
+                    {S::Draw, 71, 460},
+                    {S::Poll, 71, 460}},
+                   2},
+        // A drag steps down, bounces at the lowest row and comes back while the arrow is drawn.
+        PassScript{"DragBouncesBackOntoTheArrow",
+                   {{S::Draw, 71, 460},
+                    {S::Poll, 71, 460},
+                    {S::Poll, 71, 466},
+                    {S::Poll, 71, 460},
+                    {S::Poll, 71, 466},
+                    {S::PutBack},
+                    {S::Poll, 71, 466},
+                    {S::Draw, 71, 466},
+                    {S::Poll, 71, 466}},
+                   2},
+        PassScript{"PointerMovedDuringTheWait",
+                   {{S::Draw, 300, 200},
+                    {S::Poll, 300, 200},
+                    {S::Poll, 420, 90},
+                    {S::PutBack},
+                    {S::Poll, 420, 90},
+                    {S::Draw, 420, 90},
+                    {S::Poll, 420, 90}},
+                   2},
+        PassScript{"NoArrowUnderThePointer",
+                   {{S::Draw, 300, 200}, {S::Poll, 100, 100}, {S::PutBack}, {S::Poll, 300, 200}},
+                   0}),
+    [](const ::testing::TestParamInfo<PassScript> &info) { return info.param.Name; });
 
 } // namespace

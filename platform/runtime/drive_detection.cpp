@@ -114,6 +114,14 @@ bool IsSystemMount(const std::string &directory) {
     return false;
 }
 
+// As the kernel writes a mount point: absolute, without . or .. (which would make "/media/../etc"
+// a place under /media).
+bool IsPlainMountPoint(const std::string &directory) {
+    const std::string names = directory + "/";
+    return directory.rfind('/', 0) == 0 && names.find("/./") == std::string::npos &&
+           names.find("/../") == std::string::npos;
+}
+
 bool IsUnderMediaDirectory(const std::string &directory) {
     return IsUnder(directory, "/media") || IsUnder(directory, "/run/media") ||
            IsUnder(directory, "/mnt");
@@ -160,13 +168,18 @@ private:
         }
         if (mount.Source.rfind("/dev/", 0) != 0)
             return {};
-        if (const std::string name = BaseName(mount.Source); Exists(root + "/" + name))
+        if (const std::string name = BaseName(mount.Source); Listed(name))
             return name;
         char resolved[PATH_MAX];
         if (realpath(mount.Source.c_str(), resolved))
-            if (const std::string name = BaseName(resolved); Exists(root + "/" + name))
+            if (const std::string name = BaseName(resolved); Listed(name))
                 return name;
         return {};
+    }
+
+    // A device's own entry: "/dev/." or "/dev/.." would name the directory or its parent.
+    bool Listed(const std::string &name) const {
+        return !name.empty() && name != "." && name != ".." && Exists(root + "/" + name);
     }
 
     void ListNumbers() {
@@ -254,7 +267,7 @@ std::vector<Candidate> Candidates(const std::vector<Mount> &mounts, SysBlock &de
                                   const FixedLetters &fixed) {
     std::vector<Candidate> candidates;
     for (const Mount &mount : mounts) {
-        if (mount.Pseudo || IsSystemMount(mount.Directory))
+        if (mount.Pseudo || IsSystemMount(mount.Directory) || !IsPlainMountPoint(mount.Directory))
             continue;
         if (std::any_of(fixed.Directories.begin(), fixed.Directories.end(),
                         [&](const std::string &directory) {

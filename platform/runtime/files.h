@@ -63,7 +63,10 @@ Removal RemoveCreatedFile(const File &file);
 
 // The file a test is writing, open in file after Rewrite: until ForgetPartialFile, a program
 // ended by a signal or by closing its window removes it first (CatchEndingSignals), as
-// RemoveCreatedFile does. One file at a time.
+// RemoveCreatedFile does. One file at a time. ExpectPartialFile, called before the Rewrite, closes
+// the gap between making the file and watching it: an ending signal meanwhile waits until
+// WatchPartialFile (which then removes the file and ends the program) or ForgetPartialFile.
+void ExpectPartialFile();
 void WatchPartialFile(const File &file);
 void ForgetPartialFile();
 

@@ -3,6 +3,8 @@
 // so everything it touches is fixed in advance: the directory open, the name and the file's
 // identity (device and inode) and its path for the message in static storage, handed over through
 // one lock-free state. It removes the name only while the name still holds that very file.
+// From just before the file is made until it is watched, an ending waits: the handler leaves the
+// signal in the state, and the program thread carries it out once the file is watched.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -10,20 +12,22 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/runtime/descriptor.h"
-#include "platform/runtime/partial_file.h"
-
 #include "platform/runtime/files.h"
 #include "platform/runtime/files_host.h"
+#include "platform/runtime/partial_file.h"
 #include "platform/runtime/printable.h"
 
 namespace {
 
 enum WatchState : int {
-    Idle,     // no file being written
-    Watching, // watchedPath names the file being written
-    Taken,    // an ending took the path: the program thread no longer touches it
+    Idle,      // no file being written
+    Expecting, // a file to watch is being made: an ending waits until it is watched
+    Watching,  // watchedPath names the file being written
+    Taken,     // an ending took the path: the program thread no longer touches it
+    Deferred,  // Deferred + a signal: it came while Expecting
 };
 std::atomic<int> state = Idle;
 static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
@@ -50,8 +54,15 @@ void Say(const char *text) {
     }
 }
 
+void Close(int &handle) { Descriptor(std::exchange(handle, -1)).Reset(); }
+
 void OnEndingSignal(int signal) {
     const int saved = errno;
+    int expected = Expecting;
+    if (state.compare_exchange_strong(expected, Deferred + signal)) {
+        errno = saved;
+        return; // SA_RESETHAND: a second one ends the program at once
+    }
     RemovePartialFile();
     // SA_RESETHAND put the default action back: raised again, the signal ends the program as
     // it would have without this handler, once the handler returns.
@@ -59,37 +70,69 @@ void OnEndingSignal(int signal) {
     errno = saved;
 }
 
-} // namespace
+// Leaves Expecting for next: an ending that came meanwhile is carried out now, on the program
+// thread, as the handler would have done it.
+void Settle(int next) {
+    int expected = Expecting;
+    if (state.compare_exchange_strong(expected, next) || expected < Deferred)
+        return;
+    state.store(next);
+    RemovePartialFile();
+    raise(expected - Deferred);
+}
 
-void WatchPartialFile(const File &file) {
-    ForgetPartialFile();
+// Copies what the handler needs of file into the watch's storage; false when it cannot watch it.
+bool TakeNames(const File &file) {
     const std::size_t slash = file.HostPath.rfind('/');
     const std::string name = file.HostPath.substr(slash == std::string::npos ? 0 : slash + 1);
     // Escaped now: the handler can only copy it, and a newline in a name must not split its line.
     const std::string shownPath = Printable(file.HostPath);
-    if (state.load() == Taken || file.Directory < 0 || shownPath.size() >= sizeof watchedPath ||
+    if (file.Directory < 0 || shownPath.size() >= sizeof watchedPath ||
         name.size() >= sizeof watchedName)
-        return; // the program is ending; or no file made by Rewrite; or no room for its names
+        return false; // no file made by Rewrite; or no room for its names
     // The test's own descriptor closes with the file, maybe before the watch is forgotten.
-    Descriptor directory(fcntl(file.Directory, F_DUPFD_CLOEXEC, 0));
-    if (directory.Handle < 0)
-        return;
-    watchedDirectory = directory.Handle;
+    watchedDirectory = fcntl(file.Directory, F_DUPFD_CLOEXEC, 0);
+    if (watchedDirectory < 0)
+        return false;
     std::memcpy(watchedPath, shownPath.c_str(), shownPath.size() + 1);
     std::memcpy(watchedName, name.c_str(), name.size() + 1);
     watchedDevice = file.Device;
     watchedInode = file.Inode;
+    return true;
+}
+
+} // namespace
+
+void ExpectPartialFile() {
+    ForgetPartialFile();
     int expected = Idle;
-    if (state.compare_exchange_strong(expected, Watching))
-        directory.Release(); // the watch owns it now, until it is forgotten
-    else
-        watchedDirectory = -1;
+    state.compare_exchange_strong(expected, Expecting); // else Taken: the program is ending
+}
+
+void WatchPartialFile(const File &file) {
+    if (state.load() == Watching)
+        ForgetPartialFile();
+    const int now = state.load();
+    if (now == Taken)
+        return; // the program is ending
+    const bool named = TakeNames(file);
+    if (now != Idle) {
+        Settle(named ? Watching : Idle);
+        return;
+    }
+    int expected = Idle;
+    if (named && !state.compare_exchange_strong(expected, Watching))
+        Close(watchedDirectory);
 }
 
 void ForgetPartialFile() {
     int expected = Watching;
-    if (state.compare_exchange_strong(expected, Idle))
-        Descriptor(std::exchange(watchedDirectory, -1)).Reset();
+    if (state.compare_exchange_strong(expected, Idle)) {
+        Close(watchedDirectory);
+    } else if (expected == Expecting || expected >= Deferred) {
+        Settle(Idle); // the file was never made: an ending that came meanwhile ends the program
+        Close(watchedDirectory);
+    }
 }
 
 void RemovePartialFile() {
@@ -119,7 +162,8 @@ void RemovePartialFile() {
 void CatchEndingSignals() {
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;
-    action.sa_flags = SA_RESETHAND;
+    // SA_RESTART: a signal left for later returns to calls that had to wait for it.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int signal : EndingSignals)
         sigaddset(&action.sa_mask, signal); // one ending at a time
