@@ -158,7 +158,7 @@ const ScaleCase ScaleCases[] = {
 
 TEST(CommandLine, TheScaleSettingRefusesWhatTheOptionRefuses) {
     for (const ScaleCase &c : ScaleCases) {
-        SCOPED_TRACE("'" + std::string(c.Text) + "'");
+        SCOPED_TRACE(::testing::Message() << "'" << c.Text << "'");
         int scale = -1;
         EXPECT_EQ(ParseScale(c.Text, scale), c.Scale != 0);
         EXPECT_EQ(scale, c.Scale != 0 ? c.Scale : -1) << "a refused text leaves the scale alone";
@@ -168,8 +168,9 @@ TEST(CommandLine, TheScaleSettingRefusesWhatTheOptionRefuses) {
             EXPECT_EQ(line.Settings, (Settings{{"KORVENA_SCALE", std::to_string(c.Scale)}}));
         } else {
             EXPECT_EQ(int(line.Action), int(CommandAction::Error));
-            EXPECT_EQ(line.Error, "korvena: invalid scale '" + std::string(c.Text) +
-                                      "': a whole number from 1 to 16");
+            EXPECT_EQ(line.Error, std::string("korvena: invalid scale '")
+                                      .append(c.Text)
+                                      .append("': a whole number from 1 to 16"));
         }
     }
 }
