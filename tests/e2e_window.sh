@@ -23,7 +23,7 @@ run_at_scale() {
     local id
     id=$(e2e_wait_window '^Korvena$' 30)
     e2e_check "window size at scale '$scale'" "$expected" "$(e2e_window_size "$id")"
-    sleep 1
+    e2e_wait_picture "$id"
     kill -USR1 "$E2E_PID"
     for _ in $(seq 50); do
         [ -s "$snapshot" ] && break
@@ -66,7 +66,8 @@ for _ in $(seq 100); do
     sleep 0.2
 done
 [ -n "$box" ] || e2e_fail "no message box for the error"
-sleep 0.5
+# The box stays up, and the program with it, until it is answered.
+xwininfo -id "$box" >/dev/null 2>&1 || e2e_fail "the message box went away unanswered"
 kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended without waiting for the message box"
 grep -qF "cannot open c:\tp\3dobjs\quenlax.3d, which is $drive/tp/3dobjs/quenlax.3d" "$E2E_LOG" ||
     e2e_fail "no plain line about the missing model on stderr"
@@ -79,7 +80,7 @@ e2e_check "exit code after the message box" 3 "$E2E_EXIT"
 drive=$(e2e_drive_c "$korvena")
 KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 e2e_start "$korvena"
 id=$(e2e_wait_window '^Korvena$' 30)
-sleep 1
+e2e_wait_picture "$id"
 xdotool windowclose "$id" 2>/dev/null || true
 e2e_wait_exit "$E2E_PID" 20
 e2e_check "exit status when the window is destroyed" 1 "$E2E_EXIT"

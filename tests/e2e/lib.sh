@@ -12,6 +12,8 @@
 #   e2e_wait_window NAME [SECS]  wait (default 30 s) for a window whose name matches the regular
 #                                expression NAME; print its id
 #   e2e_window_size ID           print the window's size as WxH
+#   e2e_wait_picture ID [SECS]   wait (default 30 s) until the window shows something other than
+#                                black (the intro's first lines)
 #   e2e_close_window ID          close the window as a window manager's close button does
 #                                (WM_DELETE_WINDOW), so the program sees a regular close
 #   e2e_screenshot FILE          save the whole screen as a picture (ImageMagick's import)
@@ -93,6 +95,15 @@ e2e_wait_window() {
     id=$(timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1)
     [ -n "$id" ] || e2e_fail "no window named '$1' appeared"
     echo "$id"
+}
+
+e2e_wait_picture() {
+    local shot=$E2E_TMP/picture.png deadline=$((SECONDS + ${2:-30}))
+    until import -window "$1" "$shot" 2>/dev/null &&
+        [ "$(convert "$shot" -format '%[fx:maxima]' info:)" != 0 ]; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "window $1 showed nothing but black"
+        sleep 0.1
+    done
 }
 
 e2e_window_size() {
