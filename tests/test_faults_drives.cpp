@@ -222,11 +222,7 @@ TEST_P(EndingSignal, RemovesOnlyAPartialTestFile) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const int log = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(log, STDERR_FILENO);
-        dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO); // the run record
-        std::signal(c.Signal, SIG_DFL);                   // as in a terminal's foreground program
-        CatchEndingSignals();
+        StartEndingChild(errors, c.Signal);
         if (c.DuringWrite) {
             std::thread([&] {
                 std::error_code error;
@@ -294,10 +290,7 @@ TEST_P(SignalWhileCreating, WaitsUntilTheFileIsWatched) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const int log = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(log, STDERR_FILENO);
-        std::signal(c.Signal, SIG_DFL);
-        CatchEndingSignals();
+        StartEndingChild(errors, c.Signal);
         File file;
         Assign(file, "c:\\testfile.tmp");
         ExpectPartialFile();

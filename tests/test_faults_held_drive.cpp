@@ -218,11 +218,7 @@ TEST_P(PartialByIdentity, RemovesOnlyTheFileTheTestMade) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const int log = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(log, STDERR_FILENO);
-        dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
-        std::signal(SIGTERM, SIG_DFL);
-        CatchEndingSignals();
+        StartEndingChild(errors, SIGTERM);
         std::thread([&] {
             std::error_code error;
             while (fs::file_size(testFile, error) == 0 || error)

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +34,7 @@
 #include "platform/runtime/dos.h"
 #include "platform/runtime/fault_plan.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/partial_file.h"
 
 namespace faults_test {
 
@@ -50,6 +53,16 @@ constexpr uint8_t AllSlots = SeqSlots | Slot(4);
 // Every regular file under a directory, with its size and modification time; directories by
 // name only, since creating a file changes its directory's size and time.
 using Listing = std::map<std::string, std::pair<uintmax_t, int64_t>>;
+
+// In a forked child that a test ends by a signal: its standard error into errors, its standard
+// output (the run record) nowhere, the signal's action the default one, as in a terminal's
+// foreground program, and then the program's own ending handlers.
+inline void StartEndingChild(const fs::path &errors, int signal) {
+    dup2(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+    dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
+    std::signal(signal, SIG_DFL);
+    CatchEndingSignals();
+}
 
 inline Listing Snapshot(const fs::path &root) {
     Listing listing;

@@ -90,12 +90,14 @@ void PullStdin() {
 
 // Standard input that has ended, with every key it gave already read: nobody is left to type,
 // so the program ends as it does when its window is closed.
-void EndAtEndOfInput() {
+// keysLeftCount: whether keys still waiting keep the run going (a screen that reads keys reads
+// them first) or not (the main screen reads none).
+void EndAtEndOfInput(bool keysLeftCount = true) {
     bool ended = false;
     {
         std::lock_guard lock(keyboard.Mutex);
         ended = keyboard.Source == machine::KeySource::Stdin && keyboard.StdinEnded &&
-                keyboard.Buffer.empty();
+                (!keysLeftCount || keyboard.Buffer.empty());
     }
     if (ended)
         Halt(0);
@@ -227,13 +229,7 @@ void DropWaitingKeys() {
 
 void EndIfNoMoreInput() {
     PullStdin();
-    bool ended = false;
-    {
-        std::lock_guard lock(keyboard.Mutex);
-        ended = keyboard.Source == machine::KeySource::Stdin && keyboard.StdinEnded;
-    }
-    if (ended)
-        Halt(0);
+    EndAtEndOfInput(false);
 }
 
 std::string ReadLn() {

@@ -18,20 +18,12 @@ struct Hold {
 };
 std::array<Hold, 26> holds;
 
-int LetterIndex(char letter) {
-    if (letter >= 'a' && letter <= 'z')
-        return letter - 'a';
-    if (letter >= 'A' && letter <= 'Z')
-        return letter - 'A';
-    return -1;
-}
-
 } // namespace
 
 namespace files {
 
 std::shared_ptr<const OpenDirectory> HeldDirectory(char letter, std::string &root) {
-    const int index = LetterIndex(letter);
+    const int index = files::LetterIndex(letter);
     if (index < 0 || !holds[index].Directory)
         return nullptr;
     root = holds[index].Root;
@@ -41,7 +33,7 @@ std::shared_ptr<const OpenDirectory> HeldDirectory(char letter, std::string &roo
 } // namespace files
 
 uint16_t HoldDrive(char letter) {
-    const int index = LetterIndex(letter);
+    const int index = files::LetterIndex(letter);
     if (index < 0)
         return 0; // no drive: its paths are invalid anyway
     if (holds[index].Directory)
@@ -61,7 +53,7 @@ uint16_t HoldDrive(char letter) {
 }
 
 void ReleaseDrive(char letter) {
-    const int index = LetterIndex(letter);
+    const int index = files::LetterIndex(letter);
     if (index < 0 || !holds[index].Directory)
         return;
     // A search listing may keep the directory open a while longer; the lock ends now.

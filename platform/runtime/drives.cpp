@@ -18,14 +18,6 @@
 
 namespace {
 
-int LetterIndex(char letter) {
-    if (letter >= 'a' && letter <= 'z')
-        return letter - 'a';
-    if (letter >= 'A' && letter <= 'Z')
-        return letter - 'A';
-    return -1;
-}
-
 std::string Absolute(const std::string &path) {
     if (path.empty() || path[0] == '/')
         return path;
@@ -98,9 +90,9 @@ uint16_t SplitDrive(std::string_view dosPath, char &letter, std::string_view &re
         rest = dosPath;
         return 0;
     }
-    if (colon != 1 || LetterIndex(dosPath[0]) < 0)
+    if (colon != 1 || files::LetterIndex(dosPath[0]) < 0)
         return DosErrorCode::InvalidDrive;
-    letter = static_cast<char>('a' + LetterIndex(dosPath[0]));
+    letter = static_cast<char>('a' + files::LetterIndex(dosPath[0]));
     rest = dosPath.substr(2);
     return 0;
 }
@@ -216,7 +208,7 @@ void DriveTable::Scan() {
 
 void SetDrive(char letter, const std::string &hostDirectory) {
     table.Ensure();
-    const int index = LetterIndex(letter);
+    const int index = files::LetterIndex(letter);
     if (index < 0)
         return;
     Letter &drive = table.Letters[index];
@@ -227,13 +219,13 @@ void SetDrive(char letter, const std::string &hostDirectory) {
 
 std::string DriveDirectory(char letter) {
     table.Ensure();
-    const int index = LetterIndex(letter);
+    const int index = files::LetterIndex(letter);
     return index < 0 ? std::string() : table.Letters[index].Directory;
 }
 
 std::string DriveDescription(char letter) {
     table.Ensure();
-    const int index = LetterIndex(letter);
+    const int index = files::LetterIndex(letter);
     if (index < 0)
         return "there is no drive " + std::string(1, letter) + ":";
     const Letter &entry = table.Letters[index];
@@ -310,7 +302,7 @@ const DriveSources &CurrentDriveSources() { return table.Sources; }
 
 LetterChoice ChoiceOf(char letter) {
     table.Ensure();
-    const int index = LetterIndex(letter);
+    const int index = files::LetterIndex(letter);
     return index < 0 ? LetterChoice::None : table.Letters[index].Choice;
 }
 
@@ -327,6 +319,14 @@ const std::string &ScanProblem() {
 } // namespace drives
 
 namespace files {
+
+int LetterIndex(char letter) {
+    if (letter >= 'a' && letter <= 'z')
+        return letter - 'a';
+    if (letter >= 'A' && letter <= 'Z')
+        return letter - 'A';
+    return -1;
+}
 
 uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath &path) {
     char letter = 0;

@@ -12,6 +12,9 @@
 #include "platform/runtime/files.h"
 
 namespace files {
+// A drive letter's place in a table of 26: 0 for a or A, 25 for z or Z; -1 for anything else.
+int LetterIndex(char letter);
+
 // reading: the failure came from reading data (EIO is then a data error, else a hardware one).
 uint16_t ErrorFromErrno(int hostErrno, bool reading);
 
