@@ -1,0 +1,51 @@
+// How far the running disk-test phase is, and whether the user asked to stop it. The test only
+// counts its bytes here and looks at the stop flag between two block operations: both are plain
+// atomic memory operations, no system call and no drawing, so a timed phase stays the device's.
+// The window side reads the counter and draws the progress over the picture it shows, never into
+// the framebuffer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace progress {
+
+// Where and in which colours the window draws the bar: a rectangle of the 640 x 480 picture
+// (inclusive corners) and three palette indices.
+struct Area {
+    int16_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+    uint8_t Bar = 0, Background = 0, Text = 0;
+};
+
+// A phase begins: totalBytes is what it will move. Called before the phase's stopwatch starts.
+void Begin(const Area &area, uint64_t totalBytes);
+// The phase ended (or failed): nothing more is shown.
+void End();
+
+namespace detail {
+extern std::atomic<uint64_t> Done;
+extern std::atomic<bool> StopAsked;
+} // namespace detail
+
+// Bytes the phase has moved so far: one relaxed atomic add.
+inline void Count(uint64_t bytes) { detail::Done.fetch_add(bytes, std::memory_order_relaxed); }
+
+// What the window shows: whether a phase runs, its area, its total and bytes done, and the
+// monotonic nanoseconds at its start.
+struct Reading {
+    bool Active = false;
+    Area Where;
+    uint64_t Total = 0, Done = 0;
+    uint64_t StartNanoseconds = 0;
+};
+Reading Read();
+
+// Stopping: a test allows it while it runs; Esc asks for it then (from the window or a script);
+// the test looks between two block operations with StopAsked, one relaxed atomic load.
+void AllowStop(bool allowed);
+bool StopAllowed();
+void AskStop();
+void ClearStop();
+inline bool StopAsked() { return detail::StopAsked.load(std::memory_order_relaxed); }
+
+} // namespace progress
