@@ -363,6 +363,17 @@ TEST_F(HistoryPlot, AwayFromWhatIsDrawnThePanelsAndTheScreenKeepTheirBackground)
     EXPECT_TRUE(picture.Is(637, 458, DarkGray));
 }
 
+// A figure no scale of 64 bits reaches (a broken history) still gives a picture: its mark at the
+// top of the axis, which ends at 8 10^18.
+TEST_F(HistoryPlot, AFigureBeyondEveryScaleIsDrawnAtTheTop) {
+    const Picture picture =
+        Plot({Entry("2026-12-01T00:00:00Z", "/dev/sda1", 1, {{"64K Seq.R", INT64_MAX, M}})});
+    const Area a = PanelArea(0, 1);
+    ExpectMeasuredMark(picture, (a.PL + 8 + a.PR - 8) / 2, a.PT, "the top");
+    ExpectText(picture, DefaultFont, EndingAt(a.PL - 5, "8 EB/s"), a.PT - 3, "8 EB/s", Black,
+               LightGray);
+}
+
 // A change between two runs of three: of the device, of the file size only, of nothing; in the
 // middle run (its label on the right of the line) or in the last (on the left). One figure, so
 // one panel over the whole screen.
