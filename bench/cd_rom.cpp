@@ -77,6 +77,7 @@ bool FindLargeCdFile(SearchRec &found) {
 }
 
 void CdSequentialTest() {
+    MeasuringSlot(1); // a stop in the search stops this figure
     SearchRec found;
     if (!FindLargeCdFile(found))
         return;
@@ -88,7 +89,7 @@ void CdSequentialTest() {
     }
     const uint32_t requested = CdReads * uint32_t(blockSize);
     const uint32_t fileBytes = uint32_t(found.Size);
-    const PhaseProgress phase(DeliverableBytes(blockSize, CdReads, fileBytes));
+    const PhaseProgress phase(1, DeliverableBytes(blockSize, CdReads, fileBytes));
     // A file that shrank since it was found ends the reads as a read error.
     const uint32_t delivered = ReadBlocks(CdRoot() + found.Name, blockSize, CdReads, fileBytes);
     // Read after ReadBlocks returns: the phase also covers giving the block back and the close.
@@ -99,6 +100,7 @@ void CdSequentialTest() {
 }
 
 void CdRandomTest() {
+    MeasuringSlot(4);
     SearchRec found;
     if (!FindLargeCdFile(found))
         return;

@@ -52,7 +52,7 @@ void FloppySequentialTest(std::string_view fileName) {
     OpenFileGuard testGuard(testFile);
     Real t = 0;
     {
-        const PhaseProgress phase(TestFileBytes);
+        const PhaseProgress phase(3, TestFileBytes);
         WriteTestFile(testFile, fileName, Timing::Timed);
         t = ReadStopwatch();
     }
@@ -61,7 +61,8 @@ void FloppySequentialTest(std::string_view fileName) {
     File secondFile;
     {
         constexpr uint16_t SecondFileBlocks = 16;
-        const PhaseProgress phase(uint32_t(SecondFileBlocks) * FloppyBlock);
+        // Written to prepare the read: a stop here marks the read's figure.
+        const PhaseProgress phase(1, uint32_t(SecondFileBlocks) * FloppyBlock);
         WritePhase(secondFile, "a:\\tesst.tmp",
                    [&] { WriteFloppyBlocks(secondFile, SecondFileBlocks); });
     }
@@ -71,7 +72,7 @@ void FloppySequentialTest(std::string_view fileName) {
     Reset(testFile, 4);
     {
         constexpr uint16_t ReadPasses = 16384;
-        const PhaseProgress phase(uint32_t(ReadPasses) * 8);
+        const PhaseProgress phase(1, uint32_t(ReadPasses) * 8);
         StartStopwatch();
         int32_t first, second;
         // Two records a pass: records 0 to 32 767, 131 072 bytes.
@@ -93,7 +94,7 @@ void FloppyRandomTest(std::string_view fileName) {
     File testFile;
     OpenFileGuard guard(testFile);
     {
-        const PhaseProgress phase(TestFileBytes);
+        const PhaseProgress phase(4, TestFileBytes);
         WriteTestFile(testFile, fileName, Timing::Untimed);
     }
 
@@ -101,7 +102,7 @@ void FloppyRandomTest(std::string_view fileName) {
     Assign(testFile, fileName);
     Reset(testFile, 4);
     AdviseRandomReads(testFile);
-    const PhaseProgress phase(uint32_t(RandomReads) * 4);
+    const PhaseProgress phase(4, uint32_t(RandomReads) * 4);
     StartStopwatch();
     int32_t record;
     // The generator goes on where it stands: this test does not reseed it.

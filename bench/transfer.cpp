@@ -55,7 +55,13 @@ void RemoveAfterDiskFull(File &file, RunTimeError &error) {
     }
 }
 
-void StopTest() { throw TestStopped{}; }
+namespace {
+uint16_t measuringSlot = 0;
+} // namespace
+
+void MeasuringSlot(uint16_t slot) { measuringSlot = slot; }
+
+void StopTest() { throw TestStopped{measuringSlot}; }
 
 progress::Area DoorProgressArea() {
     // Below the second progress line (Y + 70), inside the menu rectangle's left and right edges.
@@ -145,7 +151,7 @@ int64_t RandomReadTest(std::string_view path, int32_t margin, int32_t knownRecor
     AdviseRandomReads(file);
     // An empty file has no 16 bytes to read anywhere: nothing is measured.
     const bool readable = records >= 4;
-    const PhaseProgress phase(readable ? RandomBytes : 0);
+    const PhaseProgress phase(4, readable ? RandomBytes : 0);
     StartStopwatch();
     if (readable)
         ReadRandomRecords(file, records - margin);

@@ -13,8 +13,15 @@
 
 // A test the user stopped with Esc unwinds as a failing one does (its file closed, its block given
 // back, a partial file removed) but is no run-time error: the stopped phase gives no figure and no
-// error panel shows.
-struct TestStopped {};
+// error panel shows. Slot is the result slot the stopped phase was measuring: 1 to 3 for
+// SeqResults, 4 for RandResult.
+struct TestStopped {
+    uint16_t Slot = 0;
+};
+
+// The result slot (1 to 3, or 4 for the random result) that the test measures from now on, the
+// one a stop marks: set by each phase's progress, and by the CD-ROM tests' search before it.
+void MeasuringSlot(uint16_t slot);
 
 [[noreturn]] void StopTest();
 // Between two block operations: one memory read, no system call, the stop only when asked.
@@ -27,12 +34,15 @@ inline void StopIfAsked() {
 // colours: where the window shows a phase's bar.
 progress::Area DoorProgressArea();
 
-// A phase's progress for as long as it lives: made before the phase's stopwatch starts (the
-// phase's total bytes, counted with progress::Count after each block operation), ended however the
-// phase ends.
+// A phase's progress for as long as it lives: made before the phase's stopwatch starts with the
+// slot it measures and its total bytes (counted with progress::Count after each block operation),
+// ended however the phase ends.
 class PhaseProgress {
 public:
-    explicit PhaseProgress(uint64_t totalBytes) { progress::Begin(DoorProgressArea(), totalBytes); }
+    PhaseProgress(uint16_t slot, uint64_t totalBytes) {
+        MeasuringSlot(slot);
+        progress::Begin(DoorProgressArea(), totalBytes);
+    }
     ~PhaseProgress() { progress::End(); }
     PhaseProgress(const PhaseProgress &) = delete;
     PhaseProgress &operator=(const PhaseProgress &) = delete;
