@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -329,6 +330,27 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"FDD", {FloppyFile - 1, SecondFile, 131072, FloppyFile - 1, 512}},
                       CountCase{"CD", {CdFileSize - 1, 16384}}),
     [](const ::testing::TestParamInfo<CountCase> &info) { return std::string(info.param.Device); });
+
+// Esc in the CD-ROM tests' search for their file stops the run as in a phase; another key only
+// abandons the search.
+TEST_F(StopTest, EscInTheCdSearchStopsTheRun) {
+    const fs::path smallOnly = drives.Map('d', root / "small");
+    for (int i = 0; i < 2000; ++i) // a search that lasts past the Esc
+        std::ofstream(smallOnly / ("small" + std::to_string(i) + ".dat")) << "small";
+    headless::SetPollHook([this] {
+        if (!escTyped && headless::PollCount() == 300) {
+            escTyped = true;
+            headless::PushKey(Esc);
+        }
+    });
+    const std::string line = Run("full", "CD");
+    headless::SetPollHook(nullptr);
+    ASSERT_TRUE(escTyped);
+    EXPECT_EQ(Field(line, "Seq.Read"), Stopped) << line;
+    EXPECT_EQ(Field(line, "Rand. Read"), NotTested) << line;
+    EXPECT_TRUE(ends.empty()) << "no phase began";
+    EXPECT_EQ(headless::PendingKeys(), 0u);
+}
 
 // The bar goes in the open door, under its progress lines and inside its menu rectangle, in the
 // door's colours, wherever the door was dragged.
