@@ -90,11 +90,16 @@ template <bool Counted> void RunPhases(uint16_t blocks, PhaseTimes (&times)[3]) 
     into(2).push_back(ReadPhaseSeconds<Counted>(32768));
 }
 
-double Median(std::vector<double> values) {
+// The value a fraction of the way through the sorted values: 0.5 the median.
+double Quantile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    const double at = fraction * double(values.size() - 1);
+    const std::size_t below = std::size_t(at);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - double(below));
 }
+
+double Median(const std::vector<double> &values) { return Quantile(values, 0.5); }
 
 } // namespace
 
@@ -126,8 +131,10 @@ int main(int argc, char **argv) {
     std::printf("%s: %u blocks of 65535 bytes written, 100 reads of 64 KB and of 32 KB; "
                 "median of %d rounds each, alternating\n",
                 directory.c_str(), unsigned(blocks), rounds);
-    std::printf("%-10s %14s %14s %9s %16s\n", "phase", "counted MB/s", "plain MB/s", "ratio",
-                "paired ratio");
+    // Ratios of the times, counted over plain: above 1 the count and the check cost time. The
+    // paired ratio is each round's; its quartiles show how far the device's noise reaches.
+    std::printf("%-10s %14s %14s %9s %13s %19s\n", "phase", "counted MB/s", "plain MB/s", "ratio",
+                "paired ratio", "quartiles");
     const char *const names[3] = {"64K write", "64K read", "32K read"};
     const double bytes[3] = {double(blocks) * BlockBytes, 100.0 * BlockBytes, 100.0 * 32768};
     for (int phase = 0; phase < 3; ++phase) {
@@ -136,10 +143,9 @@ int main(int argc, char **argv) {
         for (std::size_t i = 0; i < t.Counted.size(); ++i)
             paired.push_back(t.Counted[i] / t.Plain[i]);
         const double counted = Median(t.Counted), plain = Median(t.Plain);
-        // The ratio of the times, counted over plain: above 1 the count and the check cost time.
-        std::printf("%-10s %14.1f %14.1f %9.4f %16.4f\n", names[phase],
+        std::printf("%-10s %14.1f %14.1f %9.4f %13.4f %9.4f - %.4f\n", names[phase],
                     bytes[phase] / counted / 1e6, bytes[phase] / plain / 1e6, counted / plain,
-                    Median(paired));
+                    Median(paired), Quantile(paired, 0.25), Quantile(paired, 0.75));
     }
     return 0;
 }
