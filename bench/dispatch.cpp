@@ -11,6 +11,8 @@
 #include "bench/history.h"
 #include "bench/results_door.h"
 #include "bench/run_record.h"
+#include "bench/transfer.h"
+#include "platform/machine/progress.h"
 #include "platform/runtime/drive_detection.h"
 #include "platform/runtime/files.h"
 
@@ -44,6 +46,22 @@ void ClearSlotsForRun(std::string_view testName, std::string_view device) {
     App.CdFileBytes = 0; // each CD test looks for its file again
 }
 
+// Esc stops the run while its tests measure, and only then: the error panel and the results door
+// read it as a key.
+struct StopAllowed {
+    StopAllowed() { progress::AllowStop(true); }
+    ~StopAllowed() { progress::AllowStop(false); }
+    StopAllowed(const StopAllowed &) = delete;
+    StopAllowed &operator=(const StopAllowed &) = delete;
+};
+
+void MarkStopped(uint16_t slot) {
+    if (slot >= 1 && slot <= 3)
+        App.SeqStopped[slot] = true;
+    else if (slot == 4)
+        App.RandStopped = true;
+}
+
 } // namespace
 
 void SequentialTests(std::string_view device) {
@@ -71,6 +89,7 @@ uint16_t MeasureRun(std::string_view testName, std::string_view device,
     try {
         // The whole run on the one directory, and no other test on it meanwhile.
         const DriveHold hold(DeviceDrive(device));
+        const StopAllowed stoppable;
         if (testName == "seq")
             SequentialTests(device);
         if (testName == "ran")
@@ -88,6 +107,10 @@ uint16_t MeasureRun(std::string_view testName, std::string_view device,
         if (onFailure)
             onFailure(failure);
         return failure.Code;
+    } catch (const TestStopped &stop) {
+        // The user's stop is no error: the stopped phase gives no figure and the rest of a full
+        // test is not run, as after a failure, but no panel shows.
+        MarkStopped(stop.Slot);
     }
     return 0;
 }

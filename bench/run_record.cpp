@@ -35,6 +35,8 @@ std::string Escaped(std::string_view text, bool quoted = false) {
 // A disturbed figure keeps its number behind the word, so that the field is never read as one of
 // the device's figures.
 std::string Figure(const HistoryFigure &figure) {
+    if (figure.Mark == FigureMark::Stopped)
+        return "stopped";
     if (!figure.BytesPerSecond ||
         (figure.Mark != FigureMark::Measured && figure.Mark != FigureMark::Disturbed))
         return "not tested";

@@ -10,9 +10,10 @@
 // The line of a run's history entry, without its newline:
 //   korvena: HDD seq c: | 64K Seq.R=6553500 | 32K SeqR=3276800 | 64K Write=1234567 |
 //   Rand. Read=not tested | drive=/home/me/korvena | time=2026-12-25T01:30:00Z | version=1.0.0
-// (one line). Figures are bytes per second; a row without a figure (not this run's test, not
-// measured, failed or stopped: the history tells which) reads "not tested"; a figure whose phase
-// the process was stopped in reads "disturbed:1234567" (timed across the stop, not the device's).
+// (one line). Figures are bytes per second; a row whose phase the user stopped with Esc reads
+// "stopped"; another row without a figure (not this run's test, not measured or failed: the
+// history tells which) reads "not tested"; a figure whose phase the process was stopped in reads
+// "disturbed:1234567" (timed across the stop, not the device's).
 // After an error panel, " | error=N" with the run-time error's number comes before drive. drive
 // is the host directory of the drive tested, "none" when nothing is behind its letter. When the
 // directory lies on a block device, two fields follow it: device=/dev/sdb1 and
