@@ -108,16 +108,18 @@ Scale ScaleAbove(int64_t largest) {
                                              {30, 3}, {40, 4}, {50, 5}, {60, 3}, {80, 4}};
     if (largest <= 0)
         return {};
-    // Top >= 1.1 largest, in whole numbers: 10 Top >= 11 largest. Top = Tenths 10^(k-1).
+    // Top = Tenths 10^(k-1), up to 8 10^18, the last that 64 bits hold; a figure beyond it (a
+    // broken history) is drawn at the top.
     const long double needed = (long double)largest * 11 / 10;
-    for (int64_t power = 1;; power *= 10)
+    for (int64_t power = 1; power <= 100000000000000000; power *= 10)
         for (const Mantissa &m : Mantissas)
             if ((long double)m.Tenths * power >= needed)
                 return {m.Tenths * power, m.Steps};
+    return {8000000000000000000, 4};
 }
 
-int64_t RoundedDivision(int64_t numerator, int64_t denominator) { // both >= 0, halves up
-    return (2 * numerator + denominator) / (2 * denominator);
+int64_t RoundedDivision(__int128 numerator, int64_t denominator) { // both >= 0, halves up
+    return int64_t((2 * numerator + denominator) / (2 * __int128(denominator)));
 }
 
 // --- The runs -------------------------------------------------------------------------------
@@ -248,11 +250,12 @@ public:
         const int64_t t0 = runs.front().Seconds, t1 = runs.back().Seconds;
         if (t1 == t0)
             return (xa + xb) / 2;
-        return xa + int(RoundedDivision((seconds - t0) * (xb - xa), t1 - t0));
+        return xa + int(RoundedDivision(__int128(seconds - t0) * (xb - xa), t1 - t0));
     }
 
     int Y(int64_t figure) const {
-        return PB - int(RoundedDivision(figure * int64_t(PB - PT), scale.Top));
+        return PB -
+               int(RoundedDivision(__int128(std::min(figure, scale.Top)) * (PB - PT), scale.Top));
     }
 
     void Draw(const std::vector<Change> &changes) const {
@@ -278,7 +281,7 @@ public:
 private:
     void DrawAxes() const {
         for (int step = 0; step <= scale.Steps; ++step) {
-            const int64_t value = scale.Top * step / scale.Steps;
+            const auto value = int64_t(__int128(scale.Top) * step / scale.Steps);
             const int y = Y(value);
             if (step > 0)
                 for (int x = PL + 4; x <= PR; x += 4)

@@ -23,12 +23,12 @@
 // - Time to x: XA = PL + 8, XB = PR - 8; t0 and t1 the first and last run's seconds; x(t) = XA +
 //   round((t - t0) (XB - XA) / (t1 - t0)), halves up; when t1 = t0, x = (XA + XB) / 2 (integer).
 // - Figure to y: Top is the smallest m 10^k (m in 1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8; k >= 1) with
-//   Top >= 1.1 times the panel's largest plotted figure (1000 when it has none); y(v) = PB -
-//   round(v (PB - PT) / Top), halves up. The axis is divided into n steps by m: 5 for 1, 2.5 and
-//   5; 4 for 1.2, 2, 4 and 8; 3 for 1.5, 3 and 6. Each step's row has a tick (PL - 3 to PL - 1)
-//   and its value in bytes per second with an SI prefix ("0 B/s", "500 MB/s", "1.2 GB/s") ending
-//   at PL - 5; the rows above 0 have a dotted DarkGray grid line, pixels (x, y) with x > PL,
-//   x <= PR and (x - PL) % 4 == 0.
+//   Top >= 1.1 times the panel's largest plotted figure (1000 when it has none; at most 8 10^18,
+//   and a figure above Top is drawn at Top); y(v) = PB - round(v (PB - PT) / Top), halves up. The
+//   axis is divided into n steps by m: 5 for 1, 2.5 and 5; 4 for 1.2, 2, 4 and 8; 3 for 1.5, 3
+//   and 6. Each step's row has a tick (PL - 3 to PL - 1) and its value in bytes per second with an
+//   SI prefix ("0 B/s", "500 MB/s", "1.2 GB/s") ending at PL - 5; the rows above 0 have a dotted
+//   DarkGray grid line, pixels (x, y) with x > PL, x <= PR and (x - PL) % 4 == 0.
 // - Each run has a tick below the x axis (x, PB + 1)-(x, PB + 3); the first run's date and time
 //   (UTC: "2026-12-25", "01:30") begin at PL on rows PB + 6 and PB + 15, the last run's end at PR
 //   (one time only: centred on its x). A panel without a plotted figure says "no figure
