@@ -33,6 +33,7 @@ struct HistoryFigure {
     std::optional<int64_t> BytesPerSecond; // null unless Measured or Disturbed
     FigureMark Mark = FigureMark::NotTested;
     std::optional<double> Seconds; // the phase's time; null when it did not run
+    bool operator==(const HistoryFigure &) const = default;
 };
 
 struct HistoryEntry {
@@ -48,6 +49,7 @@ struct HistoryEntry {
     std::vector<HistoryFigure> Figures; // the four rows, in the door's order
     uint16_t Error = 0;                 // 0: none
     std::string ErrorText;
+    bool operator==(const HistoryEntry &) const = default;
 };
 
 // The words of a mark as the file and the record write them.
