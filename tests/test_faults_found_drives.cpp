@@ -69,9 +69,10 @@ TEST_F(MountedMedia, FoundAgainWhenADoorOpensAndBeforeEachTest) {
     const RunRecord measured = Run("seq", "HDD");
     EXPECT_FALSE(measured.PanelSeen) << measured.Stdout;
     ExpectSlots(Slot(1) | Slot(2) | Slot(3));
-    EXPECT_NE(measured.RunRecord.find(" | drive=" + stick.string() +
-                                      " | device=/dev/sdc1 | model=\"SanDisk Cruzer Blade\"\n"),
-              std::string::npos)
+    EXPECT_NE(
+        measured.RunRecord.find(" | drive=" + stick.string() +
+                                " | device=/dev/sdc1 | model=\"SanDisk Cruzer Blade\" | time="),
+        std::string::npos)
         << measured.RunRecord;
 
     WriteTable(onC); // pulled out while the door stays open: the next test finds it gone
@@ -79,11 +80,13 @@ TEST_F(MountedMedia, FoundAgainWhenADoorOpensAndBeforeEachTest) {
     const RunRecord removed = Run("seq", "HDD");
     ExpectPanel(removed, 152, "Drive E: is not ready");
     ExpectSlots(NoSlot);
-    EXPECT_NE(removed.RunRecord.find(" | drive=none\n"), std::string::npos) << removed.RunRecord;
+    EXPECT_NE(removed.RunRecord.find(" | drive=none | time="), std::string::npos)
+        << removed.RunRecord;
 
     App.HddLetter = 'c';
     const RunRecord onDisk = Run("seq", "HDD");
-    const std::string escaped = " | device=/dev/sdf | model=\"Odd \\042Reader\\042 \\134 1\"\n";
+    const std::string escaped =
+        " | device=/dev/sdf | model=\"Odd \\042Reader\\042 \\134 1\" | time=";
     EXPECT_NE(onDisk.RunRecord.find(escaped), std::string::npos) << onDisk.RunRecord;
 }
 
@@ -168,7 +171,7 @@ TEST_F(MountedMedia, AnExt4ImageOnALoopDeviceUnderMntIsFoundAndMeasured) {
     ExpectSlots(Slot(1) | Slot(2) | Slot(3) | Slot(4));
     EXPECT_TRUE(fs::is_regular_file(mountPoint + "/testfile.tmp"));
     EXPECT_NE(record.RunRecord.find(" | drive=" + mountPoint + " | device=" + loopDevice +
-                                    " | model=\"\"\n"),
+                                    " | model=\"\" | time="),
               std::string::npos)
         << record.RunRecord;
 }
