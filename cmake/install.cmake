@@ -1,5 +1,6 @@
 # `make install` and the package: the binaries, the intro's models, the desktop entry with its
-# icon, the AppStream metadata, the manual pages and the copyright and changelog. An installed
+# icon, the bash completions, the AppStream metadata, the manual pages and the copyright and
+# changelog. An installed
 # binary finds its models in ../share/korvena/models and keeps its C: drive in
 # $XDG_DATA_HOME/korvena/drive_c (platform/runtime/install_location.h), so bin/ and share/ are fixed here.
 set(KORVENA_RELEASE_DATE "2026-12-24")
@@ -16,6 +17,11 @@ install(FILES ${KORVENA_INSTALLED_MODELS} DESTINATION share/korvena/models)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvena.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvena.png
         DESTINATION share/icons/hicolor/128x128/apps)
+
+# Bash completion, where bash-completion looks for a command's file when it is first completed.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/completion/korvena
+              ${CMAKE_SOURCE_DIR}/packaging/completion/korvena-figures
+        DESTINATION share/bash-completion/completions)
 
 set(KORVENA_METAINFO ${CMAKE_BINARY_DIR}/packaging/${KORVENA_APPSTREAM_ID}.metainfo.xml)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/korvena.metainfo.xml.in ${KORVENA_METAINFO} @ONLY)

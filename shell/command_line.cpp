@@ -1,6 +1,8 @@
 // The command line: --help, --version, --drives, and the options that stand for settings.
 #include "shell/command_line.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,30 +18,36 @@
 
 namespace {
 
-struct Option {
-    std::string_view Long;
-    char Short; // 0 for none
-    bool TakesValue;
+// The options' codes: a short option's own letter, a long-only one from 256 on, so that a fault
+// getopt_long reports in optopt tells a short option from a long one.
+enum OptionCode : int {
+    HelpCode = 'h',
+    VersionCode = 'V',
+    LongHelp = 256,
+    LongVersion,
+    DrivesCode,
+    HeadlessCode,
+    ScaleCode,
+    DriveCode,
+    NoHistoryCode,
+    NoSoundCode,
+    NoProgressCode,
 };
 
-constexpr Option Options[] = {
-    {"help", 'h', false},   {"version", 'V', false}, {"drives", 0, false},
-    {"headless", 0, false}, {"scale", 0, true},      {"drive", 0, true},
+constexpr const char *ShortOptions = "+:hV"; // options end at the first operand; faults are ours
+
+const option LongOptions[] = {
+    {"help", no_argument, nullptr, LongHelp},
+    {"version", no_argument, nullptr, LongVersion},
+    {"drives", no_argument, nullptr, DrivesCode},
+    {"headless", no_argument, nullptr, HeadlessCode},
+    {"scale", required_argument, nullptr, ScaleCode},
+    {"drive", required_argument, nullptr, DriveCode},
+    {"no-history", no_argument, nullptr, NoHistoryCode},
+    {"no-sound", no_argument, nullptr, NoSoundCode},
+    {"no-progress", no_argument, nullptr, NoProgressCode},
+    {nullptr, 0, nullptr, 0},
 };
-
-const Option *FindLong(std::string_view name) {
-    for (const Option &option : Options)
-        if (option.Long == name)
-            return &option;
-    return nullptr;
-}
-
-const Option *FindShort(char name) {
-    for (const Option &option : Options)
-        if (option.Short != 0 && option.Short == name)
-            return &option;
-    return nullptr;
-}
 
 std::string Quoted(std::string_view text) { return std::string(1, '\'').append(text).append("'"); }
 
@@ -66,85 +74,108 @@ char UpperLetter(char c) {
 }
 
 // Acts on one option; false once the parse is over (help, version or an error).
-bool Take(CommandLine &line, const Option &option, std::string_view value) {
-    if (option.Long == "help" || option.Long == "version") {
-        line.Action = option.Long == "help" ? CommandAction::Help : CommandAction::Version;
+bool Take(CommandLine &line, int code, std::string_view value) {
+    switch (code) {
+    case HelpCode:
+    case LongHelp:
+        line.Action = CommandAction::Help;
         return false;
-    }
-    if (option.Long == "drives") {
+    case VersionCode:
+    case LongVersion:
+        line.Action = CommandAction::Version;
+        return false;
+    case DrivesCode:
         line.Action = CommandAction::Drives;
-    } else if (option.Long == "headless") {
+        break;
+    case HeadlessCode:
         Set(line, "KORVENA_VIDEO", "headless");
-    } else if (option.Long == "scale") {
+        break;
+    case NoHistoryCode:
+        Set(line, "KORVENA_HISTORY", "off");
+        break;
+    case NoSoundCode:
+        Set(line, "KORVENA_SOUND", "off");
+        break;
+    case NoProgressCode:
+        Set(line, "KORVENA_PROGRESS", "off");
+        break;
+    case ScaleCode: {
         int scale = 0;
         if (!ParseScale(value, scale))
             return Fail(line, "invalid scale " + Quoted(value) + ": a whole number from 1 to " +
                                   std::to_string(LargestScale));
         Set(line, "KORVENA_SCALE", std::to_string(scale));
-    } else if (option.Long == "drive") {
+        break;
+    }
+    case DriveCode: {
         const char letter = value.size() >= 2 && value[1] == '=' ? UpperLetter(value[0]) : 0;
         if (letter == 0)
             return Fail(line, "invalid drive " + Quoted(value) +
                                   ": a letter, '=' and a directory, as C=/mnt/disk");
         Set(line, drives::LetterSetting(letter), value.substr(2));
+        break;
+    }
     }
     return true;
 }
 
-// "--name" or "--name=value", the value of a value option otherwise taken from the next argument.
-bool TakeLong(CommandLine &line, const std::vector<std::string_view> &arguments, std::size_t &i) {
-    const std::string_view argument = arguments[i];
-    const std::size_t equals = argument.find('=');
-    const std::string_view name =
-        argument.substr(2, equals == argument.npos ? argument.npos : equals - 2);
-    const Option *option = FindLong(name);
-    if (!option)
-        return Fail(line, "unrecognized option " + Quoted(argument));
-    const std::string dashed = Quoted("--" + std::string(name));
-    if (!option->TakesValue) {
-        if (equals != argument.npos)
-            return Fail(line, "option " + dashed + " doesn't allow an argument");
-        return Take(line, *option, {});
-    }
-    if (equals != argument.npos)
-        return Take(line, *option, argument.substr(equals + 1));
-    if (i + 1 >= arguments.size())
-        return Fail(line, "option " + dashed + " requires an argument");
-    return Take(line, *option, arguments[++i]);
+// The line for what getopt_long refused (result '?' or ':', with its optopt), in its own words.
+std::string OptionFault(int result, int code, std::string_view argument, const option *options) {
+    const auto nameOf = [&](int wanted) {
+        for (const option *o = options; o->name; ++o)
+            if (o->val == wanted)
+                return std::string("--") + o->name;
+        return std::string();
+    };
+    if (code > 0xff) // a long option, named in full however it was abbreviated
+        return "option " + Quoted(nameOf(code)) +
+               (result == ':' ? " requires an argument" : " doesn't allow an argument");
+    if (code != 0)
+        return std::string(result == ':' ? "option requires an argument -- "
+                                         : "invalid option -- ") +
+               Quoted(std::string(1, char(code)));
+    // A long option that is no option's name or the beginning of several.
+    const std::string_view name = argument.substr(2, argument.find('=') - 2);
+    std::string candidates;
+    int count = 0;
+    for (const option *o = options; o->name; ++o)
+        if (std::string_view(o->name).starts_with(name)) {
+            candidates += " " + Quoted(std::string("--") + o->name);
+            ++count;
+        }
+    if (count > 1 && !name.empty())
+        return "option " + Quoted(std::string("--").append(name)) +
+               " is ambiguous; possibilities:" + candidates;
+    return "unrecognized option " + Quoted(argument);
 }
 
 } // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string_view> &arguments) {
     CommandLine line;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (!optionsEnded && argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        // The program takes no operands; "-" alone is one too.
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            Fail(line, "unexpected argument " + Quoted(argument));
+    std::vector<std::string> texts{"korvena"};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const int argc = int(texts.size());
+    optind = 0; // 0, not 1: glibc starts its scan afresh, as each test's parse needs
+    opterr = 0;
+    for (;;) {
+        const int result = getopt_long(argc, argv.data(), ShortOptions, LongOptions, nullptr);
+        if (result == -1)
+            break;
+        if (result == '?' || result == ':') {
+            Fail(line, OptionFault(result, optopt, argv[std::size_t(optind - 1)], LongOptions));
             return line;
         }
-        if (argument[1] == '-') {
-            if (!TakeLong(line, arguments, i))
-                return line;
-            continue;
-        }
-        // Short options, grouped as in "-hV"; none takes a value.
-        for (char name : argument.substr(1)) {
-            const Option *option = FindShort(name);
-            if (!option) {
-                Fail(line, "invalid option -- " + Quoted(std::string_view(&name, 1)));
-                return line;
-            }
-            if (!Take(line, *option, {}))
-                return line;
-        }
+        if (!Take(line, result, optarg ? optarg : ""))
+            return line;
     }
+    // The program takes no operands; "-" alone is one too, and so is all after "--".
+    if (optind < argc)
+        Fail(line, "unexpected argument " + Quoted(argv[std::size_t(optind)]));
     return line;
 }
 
@@ -169,6 +200,10 @@ write, in a 640 x 480, 16-colour window worked with the mouse.
                         too large for the desktop is lowered (KORVENA_SCALE)
       --drive X=DIR   drive X: is the host directory DIR (KORVENA_DRIVE_X);
                         once for each letter; an empty DIR leaves X: no drive
+      --no-history    keep no history of the runs (KORVENA_HISTORY=off)
+      --no-sound      keep the speaker silent (KORVENA_SOUND=off)
+      --no-progress   show no progress bar during a test (KORVENA_PROGRESS=off)
+A long option may be shortened to any beginning that names only it (--vers).
 An option wins over its setting.
 
 Settings (environment variables):
@@ -193,6 +228,13 @@ Settings (environment variables):
   KORVENA_FRAME_LOG=FILE
                       write the moment and number of each picture the window
                         shows into FILE, one a line (diagnostic)
+  KORVENA_HISTORY=off keep no history; by default each test run is appended
+                        as one JSON line to $XDG_STATE_HOME/korvena/runs.jsonl
+                        (~/.local/state/korvena/runs.jsonl); see
+                        korvena-figures --history
+  KORVENA_SOUND=off   keep the speaker silent
+  KORVENA_PROGRESS=off
+                      show no progress bar while a test phase runs
 
 The tests write testfile.tmp (and tesst.tmp on A:) in the root of the drive
 they measure and leave them there. Each results door also prints its figures

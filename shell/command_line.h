@@ -20,8 +20,11 @@ struct CommandLine {
     std::string Error; // for CommandAction::Error: the line naming the option or value
 };
 
-// The arguments after the program's name. --help and --version are answered as soon as they are
-// met, and so is the first wrong option; --drives waits for the options after it.
+// The arguments after the program's name, parsed by getopt_long: a long option may be shortened
+// to a beginning that names only it, short options may be grouped ("-hV"), "--" ends the options
+// and the first operand ends them too (the program takes none). --help and --version are answered
+// as soon as they are met, and so is the first wrong option; --drives waits for the options after
+// it.
 CommandLine ParseCommandLine(const std::vector<std::string_view> &arguments);
 
 // Puts the options' settings into the environment, over the user's own.

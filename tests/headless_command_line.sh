@@ -1,10 +1,10 @@
 #!/bin/bash
-# The real binaries' command lines, without a display: --help and --version answer on standard
-# output with 0; a wrong option or value is one line naming it and "Try 'korvena --help'." on
+# The real binaries' command lines, without a display: --help and --version (shortened, grouped)
+# answer on standard output with 0, and with 1 and one line when it cannot be written; a wrong option or value is one line naming it and "Try 'korvena --help'." on
 # standard error with 2, and no window is tried; --drive and --headless stand for their settings
 # and win over them; --drives prints the table; without a display only Korvena's own lines are
 # said. korvena-figures: the same answers, no drive_c made beside it, and a DIR that another test
-# holds refused with 32.
+# holds refused with 32, figures that cannot be written ending with 1.
 # Arguments: the korvena binary and its build directory (for korvena-figures and the models).
 set -euo pipefail
 
@@ -16,6 +16,8 @@ source "$(dirname "$0")/e2e/headless_lib.sh"
 # No display and no settings from the caller: a window that is tried anyway fails with 1.
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER KORVENA_VIDEO KORVENA_SCALE KORVENA_DRIVE_C
 for letter in {A..Z}; do unset "KORVENA_DRIVE_$letter"; done
+# The runs' history goes to this test's own directory, never the user's.
+export XDG_STATE_HOME=$tmp/state
 
 
 # Runs a command with a time limit and stdin at its end: its output in $tmp/out and $tmp/err, its
@@ -35,15 +37,23 @@ for program in "$korvena" "$figures"; do
         check "$name $option: standard error" "" "$(cat "$tmp/err")"
         [ "$(awk 'length > 79' "$tmp/out")" = "" ] || fail "$name $option: a line wider than 79"
     done
-    for option in -V --version; do
+    for option in -V --version --vers; do
         run "$program" "$option"
         check "$name $option: exit code" 0 "$code"
         grep -qE "^$name [0-9]+\.[0-9]+\.[0-9]+$" "$tmp/out" || fail "$name $option: no version"
     done
-    # An answer that cannot be written is no success.
-    code=0
-    "$program" --help >/dev/full 2>"$tmp/err" || code=$?
-    check "$name --help into a full device: exit code" 1 "$code"
+    # Grouped short options: the first one met is answered.
+    run "$program" -hV
+    check "$name -hV: exit code" 0 "$code"
+    check "$name -hV: first line" "Usage: $name [OPTION]..." "$(head -n 1 "$tmp/out" | cut -d' ' -f1-3)"
+    # An answer that cannot be written is no success, and says so in one line.
+    for option in --help --version; do
+        code=0
+        "$program" "$option" >/dev/full 2>"$tmp/err" || code=$?
+        check "$name $option into a full device: exit code" 1 "$code"
+        check "$name $option into a full device: stderr" \
+            "$name: cannot write to standard output: No space left on device" "$(cat "$tmp/err")"
+    done
 done
 
 # --- A wrong option or value: one line naming it, the pointer to --help, 2 ---
@@ -59,6 +69,11 @@ wrong_korvena=(
     "extra|unexpected argument 'extra'"
     $'two\nlines|unexpected argument \'two\\012lines\''
     "--headless|--bogus|unrecognized option '--bogus'"
+    "--dr|C=/x|option '--dr' is ambiguous; possibilities: '--drives' '--drive'"
+    "--no|option '--no' is ambiguous; possibilities: '--no-history' '--no-sound' '--no-progress'"
+    "--no-sound=yes|option '--no-sound' doesn't allow an argument"
+    "--sc|option '--scale' requires an argument"
+    "--|--help|unexpected argument '--help'"
 )
 echo "a plain file" >"$tmp/plain"
 long=$tmp$(printf '/%0200d' $(seq 21)) # longer than any path the host takes
@@ -75,6 +90,18 @@ wrong_figures=(
     "$tmp|0|invalid BLOCKS '0'"
     "$tmp|--|-1|invalid BLOCKS '-1'"
     "$tmp|1|2|unexpected argument '2'"
+    "--d|x|option '--d' is ambiguous; possibilities: '--device' '--drive'"
+    "--te=tape|$tmp|invalid test 'tape': hdd, floppy or cd"
+    "--kind|all|$tmp|invalid kind 'all': seq, ran or full"
+    "--output-format=xml|$tmp|invalid output format 'xml': text or json"
+    "--output-format|option '--output-format' requires an argument"
+    "--no-history=1|$tmp|option '--no-history' doesn't allow an argument"
+    "--test|floppy|$tmp|1|unexpected argument '1': BLOCKS is for --test hdd only"
+    "--test|cd|$tmp|1|unexpected argument '1': BLOCKS is for --test hdd only"
+    "--device|/dev/sda|$tmp|option '--device' chooses runs of --history or --plot"
+    "--drive=$tmp|$tmp|option '--drive' chooses runs of --history or --plot"
+    "--history|$tmp|unexpected argument '$tmp': --history and --plot take no DIR"
+    "-xh|invalid option -- 'x'"
 )
 check_wrong() {
     local program=$1 case=$2 name
@@ -132,6 +159,19 @@ check "korvena-figures DIR 1: exit code" 0 "$code"
 check "korvena-figures: figure lines" 4 "$(grep -c 'bytes/sec' "$tmp/out")"
 [ ! -e "$tmp/bin/drive_c" ] || fail "korvena-figures made a drive_c beside itself"
 [ -f "$tmp/disk/testfile.tmp" ] || fail "korvena-figures wrote no test file in DIR"
+
+# Figures that cannot be written are lost: 1, and one line that says so (text and JSON alike).
+for format in text json; do
+    code=0
+    "$figures" --output-format="$format" "$tmp/disk" 1 >/dev/full 2>"$tmp/err" </dev/null || code=$?
+    check "korvena-figures --output-format=$format into a full device: exit code" 1 "$code"
+    check "korvena-figures --output-format=$format into a full device: stderr" \
+        "korvena-figures: cannot write to standard output: No space left on device" "$(cat "$tmp/err")"
+done
+code=0
+"$figures" --history >/dev/full 2>"$tmp/err" </dev/null || code=$?
+check "korvena-figures --history into a full device: exit code" 1 "$code"
+check "korvena-figures --history into a full device: stderr lines" 1 "$(wc -l <"$tmp/err")"
 
 # --- One test at a time on DIR: another holder's lock (this shell's, taken as a second
 # korvena-figures takes it) ends the run with 32 before it touches DIR; released, DIR is usable ---

@@ -51,6 +51,8 @@ expected=$(sort <<EOF
 ./usr/bin/korvena
 ./usr/bin/korvena-figures
 ./usr/share/applications/korvena.desktop
+./usr/share/bash-completion/completions/korvena
+./usr/share/bash-completion/completions/korvena-figures
 ./usr/share/doc/korvena/changelog.gz
 ./usr/share/doc/korvena/copyright
 ./usr/share/icons/hicolor/128x128/apps/korvena.png
@@ -107,6 +109,10 @@ else
         { cat "$tmp/apt.log" >&2; fail "apt-get install failed"; }
     check "/usr/bin/korvena --version" "korvena $version" "$(/usr/bin/korvena --version)"
     check "man -w korvena" /usr/share/man/man1/korvena.1.gz "$(man -w korvena)"
+    for program in korvena korvena-figures; do
+        check "the installed completion of $program" "complete -F _${program//-/_} $program" \
+            "$(bash -c "source /usr/share/bash-completion/completions/$program && complete -p $program")"
+    done
     # The installed layout: C: in the data directory, made with the models, and the program runs
     # to the end of its input.
     home=$tmp/home
