@@ -69,6 +69,7 @@ bool FindLargeCdFile(SearchRec &found) {
             return false;
         }
     }
+    App.CdFileBytes = found.Size; // the history's file size
     SetColor(White);
     OutTextXY(DoorX(210), DoorY(70), "Found file " + found.Name + " ...Testing...");
     return true;

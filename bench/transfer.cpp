@@ -133,9 +133,12 @@ int64_t RandomReadTest(std::string_view path, int32_t margin, int32_t knownRecor
 void KeepSeqResult(uint16_t slot, int64_t figure) {
     App.SeqResults[slot] = figure;
     App.SeqDisturbed[slot] = figure != 0 && Stopwatch.Disturbed;
+    // A slot a device has no test for is kept as 0 after another phase's reading.
+    App.SeqSeconds[slot] = figure != 0 ? double(Stopwatch.LastElapsed) : 0;
 }
 
 void KeepRandResult(int64_t figure) {
     App.RandResult = figure;
     App.RandDisturbed = figure != 0 && Stopwatch.Disturbed;
+    App.RandSeconds = figure != 0 ? double(Stopwatch.LastElapsed) : 0;
 }
