@@ -2,6 +2,7 @@
 #include "shell/keys.h"
 
 #include "appstate/app_state.h"
+#include "bench/history_door.h"
 #include "platform/machine/services.h"
 #include "shell/doors.h"
 
@@ -74,6 +75,10 @@ std::optional<ScreenPoint> MainScreenKey(int16_t x, int16_t y) {
             CloseDriveDoor();
         if (key == Enter && doorOpen)
             MenuKeyStart();
+        if (Lower(key) == 'r' && doorOpen) {
+            ShowHistoryDoor(App.DoorMode.View());
+            CloseDriveDoor(); // Space has left it
+        }
         return std::nullopt;
     }
     if (scan == ScanF1)

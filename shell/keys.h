@@ -1,5 +1,6 @@
 // The main screen's keys: each does what a click does, through the click's own dispatch, or
-// moves and starts the open drive door's menu as the pointer does.
+// moves and starts the open drive door's menu as the pointer does; R in a drive door shows the
+// history door of its device.
 #pragma once
 
 #include <cstdint>

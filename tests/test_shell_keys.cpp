@@ -3,16 +3,22 @@
 // by the key, that end with the same pixels, the same status line and the same door.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "appstate/app_state.h"
+#include "bench/history.h"
+#include "bench/history_door.h"
 #include "drive_test_support.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/png.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/services.h"
+#include "platform/runtime/drive_detection.h"
 #include "platform/runtime/run_error.h"
 #include "shell/doors.h"
 #include "shell/main_screen.h"
@@ -529,6 +535,258 @@ TEST_F(Keys, TheKeysChoiceHoldsUntilThePointerMoves) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(Count(out, "korvena: HDD ran "), 1u) << out;
     EXPECT_EQ(headless::KeysNotYetTyped(), 0u) << "the results door did not wait for its Space";
+}
+
+// --- The history door: R in a drive door, from a made-up history in a private state directory.
+
+// Whether text in the 8 x 8 font, drawn alone in colour over background at (x, y), inks exactly
+// the pixels of that colour the screen has in its box. The screen is left as it was.
+bool TextShown(int16_t x, int16_t y, const std::string &text, uint8_t colour, uint8_t background) {
+    const std::vector<uint8_t> before = Screen();
+    const int16_t right = int16_t(x + 8 * text.size() - 1), bottom = int16_t(y + 7);
+    SetFillStyle(SolidFill, background);
+    ::Bar(x, y, right, bottom);
+    SetTextStyle(DefaultFont, HorizDir, 1);
+    SetColor(colour);
+    OutTextXY(x, y, text);
+    bool same = true;
+    for (int16_t cy = y; cy <= bottom; ++cy)
+        for (int16_t cx = x; cx <= right; ++cx) {
+            const uint8_t was = before[cy * ScreenWidth + cx];
+            same = same && ((Pixel(cx, cy) == colour) == (was == colour));
+            PutPixel(cx, cy, was);
+        }
+    return same;
+}
+
+// The door's rows: row k's top, and its bar from x 210, 380 pixels for the largest figure (an
+// empty row's bar from 190 to 210).
+constexpr int16_t RowTop(int k) { return int16_t(150 + 22 * k); }
+constexpr int16_t BarProbeY(int k) { return int16_t(RowTop(k) + 14); } // below the bar's text
+
+HistoryEntry MadeUpRun(int day, std::optional<std::string> device, std::optional<std::string> drive,
+                       const char *kind, FigureMark mark, int64_t figure) {
+    HistoryEntry entry;
+    entry.Time = "2026-12-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "T0" +
+                 std::to_string(day % 10) + ":3" + std::to_string(day % 6) + ":00Z";
+    entry.Program = "korvena";
+    entry.Version = "1.0.0";
+    entry.Host = "box";
+    entry.Test = "HDD";
+    entry.Kind = kind;
+    entry.Letter = "c";
+    entry.Drive = drive;
+    entry.Device = device;
+    const char *labels[4] = {"64K Seq.R", "32K SeqR", "64K Write", "Rand. Read"};
+    for (const char *label : labels)
+        entry.Figures.push_back({label, std::nullopt, FigureMark::NotTested, std::nullopt});
+    entry.Figures[0].Mark = mark;
+    if (mark == FigureMark::Measured || mark == FigureMark::Disturbed)
+        entry.Figures[0].BytesPerSecond = figure;
+    return entry;
+}
+
+class HistoryDoor : public Keys {
+protected:
+    void SetUp() override {
+        Keys::SetUp();
+        for (const char *name : {"XDG_STATE_HOME", "KORVENA_HISTORY"})
+            if (const char *value = std::getenv(name))
+                saved.emplace_back(name, value);
+        setenv("XDG_STATE_HOME", (drive / "state").c_str(), 1);
+        unsetenv("KORVENA_HISTORY");
+        fs::create_directories(drive / "c");
+        OnDevice("ext4 /dev/sdc1"); // sdc1 (8:33) is in the fixture's sysfs
+    }
+    void TearDown() override {
+        drives::UseDriveSources({});
+        unsetenv("XDG_STATE_HOME");
+        unsetenv("KORVENA_HISTORY");
+        for (const auto &[name, value] : saved)
+            setenv(name.c_str(), value.c_str(), 1);
+        Keys::TearDown();
+    }
+
+    // C:'s directory mounted from source ("ext4 /dev/sdc1", or "tmpfs tmpfs": no block device).
+    void OnDevice(const std::string &source) {
+        const fs::path table = drive / "mountinfo";
+        std::ofstream(table) << "20 1 0:30 / / rw,relatime - overlay overlay rw\n"
+                             << "22 20 8:33 / " << (drive / "c").string() << " rw,relatime - "
+                             << source << " rw\n";
+        const std::string fixtures = std::string(KORVENA_SOURCE_DIR) + "/tests/drives/";
+        drives::UseDriveSources({table.string(), fixtures + "sys/class/block"});
+    }
+    void StartOnC() {
+        Start();
+        SetDrive('c', (drive / "c").string());
+    }
+    void WriteHistory(const std::vector<HistoryEntry> &entries, const std::string &broken = "") {
+        fs::create_directories(drive / "state" / "korvena");
+        std::ofstream file(drive / "state" / "korvena" / "runs.jsonl");
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            file << HistoryLine(entries[i]) << "\n";
+            if (i == 3 && !broken.empty())
+                file << broken << "\n";
+        }
+    }
+    // The door as R from the hard-disk door shows it, left open by a Space not yet typed.
+    void ShowDoor() {
+        headless::TypeWhenAsked(" ");
+        ShowHistoryDoor("HDD");
+        EXPECT_EQ(headless::KeysNotYetTyped(), 0u);
+    }
+
+    std::vector<std::pair<std::string, std::string>> saved;
+};
+
+// Twelve runs on C:'s device (days 1 to 12, the figure day x 1 MB/s; day 11 a random run with no
+// sequential figure, day 9 timed across a stop), two newer on another device and one broken line:
+// the door shows days 12 down to 3, each bar in proportion to the largest shown.
+std::vector<HistoryEntry> MadeUpHistory(const std::string &directory) {
+    std::vector<HistoryEntry> entries;
+    for (int day = 1; day <= 12; ++day) {
+        const FigureMark mark = day == 11  ? FigureMark::NotTested
+                                : day == 9 ? FigureMark::Disturbed
+                                           : FigureMark::Measured;
+        entries.push_back(MadeUpRun(day, "/dev/sdc1", directory, day == 11 ? "ran" : "seq", mark,
+                                    int64_t(day) * 1'000'000));
+    }
+    // Out of order in the file: the door orders by time.
+    std::swap(entries[4], entries[7]);
+    for (int day : {13, 14})
+        entries.push_back(
+            MadeUpRun(day, "/dev/sda1", "/elsewhere", "seq", FigureMark::Measured, 100'000'000));
+    return entries;
+}
+
+TEST_F(HistoryDoor, ShowsTheLastTenRunsOfTheDrivesDeviceNewestFirst) {
+    StartOnC();
+    const std::string directory = (drive / "c").string();
+    WriteHistory(MadeUpHistory(directory), "{not a line of the history");
+    ShowDoor();
+    ExpectColours({ResultsTitle, {300, 390, LightGray, "the door's body below the rows"}});
+    EXPECT_TRUE(TextShown(25, 132, "/dev/sdc1: 64K Seq.R, newest first (UTC)", Black, LightGray));
+    for (int k = 0; k < 10; ++k) {
+        const int day = 12 - k;
+        SCOPED_TRACE("row " + std::to_string(k) + ", day " + std::to_string(day));
+        const std::string label = "2026-12-" + std::string(day < 10 ? "0" : "") +
+                                  std::to_string(day) + " 0" + std::to_string(day % 10) + ":3" +
+                                  std::to_string(day % 6) + (day == 11 ? " ran" : " seq");
+        EXPECT_TRUE(TextShown(22, RowTop(k), label, White, LightGray)) << label;
+        const int16_t y = BarProbeY(k);
+        if (day == 11 || day == 9) {
+            ExpectColours({{200, y, Magenta, "the empty row's bar"},
+                           {189, y, LightGray, "left of the empty bar"},
+                           {211, y, LightGray, "right of the empty bar"}});
+            EXPECT_TRUE(TextShown(211, RowTop(k) + 2,
+                                  day == 11 ? "Not tested" : "Disturbed (stopped)", Yellow,
+                                  LightGray));
+            continue;
+        }
+        const int16_t right = int16_t(190 + day * 380 / 12);
+        ExpectColours({{right, y, Magenta, "the bar's last pixel"},
+                       {int16_t(right + 1), y, LightGray, "right of the bar"},
+                       {215, y, Magenta, "the bar's start"}});
+    }
+    // Below the tenth row's bar (to y 366) only the line that says how to leave.
+    EXPECT_FALSE(AnyPixel(21, RowTop(9) + 19, 599, 399, Magenta)) << "an 11th row";
+    if (const char *directory = std::getenv("KORVENA_PICTURES"))
+        SaveFramebufferPng(std::string(directory) + "/history_door.png");
+}
+
+TEST_F(HistoryDoor, ADriveOnNoBlockDeviceIsFoundByItsDirectory) {
+    OnDevice("tmpfs tmpfs");
+    StartOnC();
+    const std::string directory = (drive / "c").string();
+    const HistoryKey key = HistoryKeyOf("HDD");
+    EXPECT_EQ(key.Device, "");
+    EXPECT_EQ(key.Drive, directory);
+    // Of the runs in that directory, those on a device (the directory mounted elsewhere then)
+    // are not the drive's.
+    const std::vector<HistoryEntry> entries = {
+        MadeUpRun(1, std::nullopt, directory, "seq", FigureMark::Measured, 1'000'000),
+        MadeUpRun(2, "/dev/sdc1", directory, "seq", FigureMark::Measured, 2'000'000),
+        MadeUpRun(3, std::nullopt, "/elsewhere", "seq", FigureMark::Measured, 3'000'000),
+        MadeUpRun(4, std::nullopt, directory, "full", FigureMark::Measured, 4'000'000),
+    };
+    const std::vector<HistoryEntry> runs = RunsOfDevice(entries, key);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], entries[3]);
+    EXPECT_EQ(runs[1], entries[0]);
+    WriteHistory(entries);
+    ShowDoor();
+    const int16_t y = BarProbeY(0);
+    ExpectColours({{570, y, Magenta, "the largest run's bar ends at 570"},
+                   {571, y, LightGray, "right of it"},
+                   {int16_t(190 + 380 / 4), BarProbeY(1), Magenta, "a quarter of it"},
+                   {int16_t(191 + 380 / 4), BarProbeY(1), LightGray, "right of the quarter"}});
+}
+
+struct EmptyCase {
+    const char *Name;
+    bool Off;     // KORVENA_HISTORY=off
+    bool Written; // a file with runs of other devices only; else no file
+    const char *Says;
+};
+
+const EmptyCase EmptyCases[] = {
+    {"NoFile", false, false, "No runs of /dev/sdc1 in the history yet."},
+    {"OtherDevicesOnly", false, true, "No runs of /dev/sdc1 in the history yet."},
+    {"Off", true, true, "The history is off (KORVENA_HISTORY=off)."},
+};
+
+TEST_F(HistoryDoor, AnEmptyOrMissingHistorySaysSo) {
+    for (const EmptyCase &c : EmptyCases) {
+        SCOPED_TRACE(c.Name);
+        StartOnC();
+        fs::remove_all(drive / "state");
+        if (c.Written)
+            WriteHistory({MadeUpRun(1, "/dev/sda1", "/elsewhere", "seq", FigureMark::Measured, 5)});
+        if (c.Off)
+            setenv("KORVENA_HISTORY", "off", 1);
+        ShowDoor();
+        unsetenv("KORVENA_HISTORY");
+        EXPECT_TRUE(TextShown(25, 132, c.Says, Black, LightGray)) << c.Says;
+        EXPECT_FALSE(AnyPixel(21, RowTop(0) - 4, 599, RowTop(9) + 18, Magenta)) << "a row drawn";
+        ExpectColours({ResultsTitle, ResultsBody});
+    }
+}
+
+// R with a drive door open shows the door; a key other than Space leaves it open, Space leaves
+// it for the main screen as at start-up. On the main screen R does nothing.
+TEST_F(HistoryDoor, RShowsItAndSpaceLeavesItForTheMainScreen) {
+    StartOnC();
+    WriteHistory(MadeUpHistory((drive / "c").string()));
+    const std::vector<uint8_t> atStart = Screen();
+    headless::PushKeys("r");
+    Pass();
+    Pass();
+    EXPECT_TRUE(Screen() == atStart)
+        << "R on the main screen: " << FirstDifference(Screen(), atStart);
+
+    Arrange(From::HddDoor);
+    bool shown = false, stillShownAfterX = false;
+    int typed = 0;
+    headless::SetPollHook([&] {
+        const bool door = Pixel(300, 110) == Blue && Pixel(215, BarProbeY(0)) == Magenta;
+        if (door && typed == 0) {
+            shown = true;
+            headless::TypeWhenAsked("x");
+            typed = 1;
+        } else if (typed == 1 && headless::KeysNotYetTyped() == 0) {
+            stillShownAfterX = door;
+            headless::TypeWhenAsked(" ");
+            typed = 2;
+        }
+    });
+    headless::PushKeys("R");
+    Pass();
+    headless::SetPollHook(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(stillShownAfterX) << "a key other than Space closed the door";
+    EXPECT_EQ(headless::KeysNotYetTyped(), 0u);
+    EXPECT_TRUE(Screen() == atStart) << FirstDifference(Screen(), atStart);
+    EXPECT_EQ(App.DoorMode.Text(), "main");
 }
 
 } // namespace
