@@ -1,4 +1,5 @@
-// The results door: the four result slots as labelled bars with their figures, until Space.
+// The results door: the four result slots as labelled bars with their figures, until Space; and
+// its look, which the history door shares.
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -11,8 +12,6 @@
 #include "platform/runtime/dos.h"
 #include "platform/runtime/short_string.h"
 
-namespace {
-
 // What a row says: its figure, or that there is none of the device's: nothing was measured, or
 // the process was stopped inside the phase, so its time counts the stop.
 ShortString<20> FigureText(int64_t figure, bool disturbed) {
@@ -23,17 +22,17 @@ ShortString<20> FigureText(int64_t figure, bool disturbed) {
     return Str(figure) + " bytes/sec";
 }
 
+namespace {
+
 // The bar's right edge; a very large figure would wrap a 16-bit coordinate and draw its bar
 // leftwards, so the edge stops at the coordinate's limit and the bar runs off the screen.
-int16_t BarRight(int64_t length) {
-    return static_cast<int16_t>(std::clamp<int64_t>(105 + length, INT16_MIN, INT16_MAX));
+int16_t BarRight(int16_t left, int64_t length) {
+    return static_cast<int16_t>(std::clamp<int64_t>(left - 20 + length, INT16_MIN, INT16_MAX));
 }
 
 } // namespace
 
-void ShowResultsDoor() {
-    // Another mode (none reaches here from the menu) leaves the rows without labels.
-    const std::string_view *labels = ResultLabels(App.DoorMode.View());
+void DrawFiguresFrame(std::string_view title) {
     SetFillStyle(SolidFill, LightGray);
     Bar(20, 100, 600, 400);
     SetColor(Blue);
@@ -42,26 +41,41 @@ void ShowResultsDoor() {
     Bar(20, 100, 600, 125);
     SetColor(Yellow);
     SetTextStyle(SansSerifFont, HorizDir, 1);
-    OutTextXY(25, 102, "TEST RESULTS DOOR...");
-
+    OutTextXY(25, 102, title);
     SetFillStyle(SolidFill, Magenta);
     SetTextStyle(DefaultFont, HorizDir, 1);
+}
+
+void DrawFigureLabel(int16_t top, std::string_view label) {
+    SetColor(White);
+    OutTextXY(22, top, label);
+    Line(21, top - 4, 599, top - 4);
+}
+
+void DrawFigureBar(int16_t top, int16_t height, int16_t left, int64_t length,
+                   std::string_view text) {
+    SetColor(Yellow);
+    Bar(left, top, BarRight(left, length), top + height);
+    OutTextXY(left + 1, top + 2, text);
+}
+
+void ShowResultsDoor() {
+    // Another mode (none reaches here from the menu) leaves the rows without labels.
+    const std::string_view *labels = ResultLabels(App.DoorMode.View());
+    DrawFiguresFrame("TEST RESULTS DOOR...");
     const int64_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
                                 App.RandResult};
     const bool disturbed[4] = {App.SeqDisturbed[1], App.SeqDisturbed[2], App.SeqDisturbed[3],
                                App.RandDisturbed};
-    SetColor(White);
     for (int16_t i = 1; i <= 4; ++i) {
         const ShortString<20> label = labels ? labels[i - 1] : std::string_view();
-        OutTextXY(22, 125 + 40 * i, label.View());
-        Line(21, 121 + 40 * i, 599, 121 + 40 * i);
+        DrawFigureLabel(125 + 40 * i, label.View());
     }
-    SetColor(Yellow);
     for (int16_t i = 1; i <= 4; ++i) {
         // A disturbed figure draws no bar of its length: the bar of an empty slot.
         const int64_t length = disturbed[i - 1] ? 0 : figures[i - 1] / 30000;
-        Bar(125, 125 + 40 * i, BarRight(length), 150 + 40 * i);
-        OutTextXY(126, 127 + 40 * i, FigureText(figures[i - 1], disturbed[i - 1]).View());
+        DrawFigureBar(125 + 40 * i, 25, 125, length,
+                      FigureText(figures[i - 1], disturbed[i - 1]).View());
     }
     SetTextStyle(SansSerifFont, HorizDir, 1);
     OutTextXY(150, 345, "Press Space to key to continoue...");

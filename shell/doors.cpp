@@ -2,6 +2,7 @@
 #include "shell/doors.h"
 
 #include <string>
+#include <utility>
 
 #include "appstate/app_state.h"
 #include "bench/dispatch.h"
@@ -9,6 +10,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/machine/services.h"
 #include "platform/runtime/drive_detection.h"
+#include "shell/main_screen.h"
 
 const ShortString<24> MenuTexts[4] = {"", "Sequental Read", "Random Read", "Full test"};
 
@@ -27,6 +29,21 @@ bool InBand(const DoorRectangle &r, int32_t item, int16_t x, int16_t y) {
     const int32_t left = r.X, top = r.Y;
     return left + 10 < x && x < left + 110 && top + 20 + 25 * item < y && y < top + 40 + 25 * item;
 }
+
+uint8_t PointerItem(int16_t x, int16_t y) {
+    for (uint8_t j = 1; j <= 3; ++j)
+        if (InBand(App.DoorRect, j, x, y))
+            return j;
+    return 0;
+}
+
+// The item the keys underlined (0: none, the pointer chooses) and where the pointer was then.
+struct KeyChoice {
+    uint8_t Item = 0;
+    int16_t X = 0, Y = 0;
+    bool Start = false; // Enter: the next TestMenu starts the underlined test
+};
+KeyChoice keyChoice;
 } // namespace
 
 bool IsDriveMode(std::string_view mode) { return mode == "FDD" || mode == "HDD" || mode == "CD"; }
@@ -74,8 +91,13 @@ void TestMenu() {
               Coordinate(d.X + d.W - 10), Coordinate(d.Y + d.H - 10));
     int16_t buttons = 0, x = 0, y = 0;
     MouseGetState(buttons, x, y);
+    // The pointer takes the choice back once it moves or clicks.
+    if (keyChoice.Item != 0 && (x != keyChoice.X || y != keyChoice.Y || buttons != 0))
+        keyChoice.Item = 0;
+    const uint8_t keyItem = keyChoice.Item;
+    const bool keyStart = std::exchange(keyChoice.Start, false);
     for (uint8_t j = 1; j <= 3; ++j) {
-        if (!InBand(App.DoorRect, j, x, y))
+        if (keyItem != 0 ? keyItem != j : !InBand(App.DoorRect, j, x, y))
             continue;
         App.MenuItem = j;
         if (App.MenuItem != App.ShownMenuItem) {
@@ -88,10 +110,30 @@ void TestMenu() {
         // Magenta, or yellow just after a redraw of the door.
         Line(Coordinate(d.X + 25), Coordinate(d.Y + 38 + 28 * j), Coordinate(d.X + 130),
              Coordinate(d.Y + 38 + 28 * j));
-        if (buttons == LeftButton) {
-            MousePressUsed(LeftButton); // one test for one press, however long it is held
+        if (buttons == LeftButton || keyStart) {
+            if (buttons == LeftButton)
+                MousePressUsed(LeftButton); // one test for one press, however long it is held
             const std::string testName(App.TestNames[j].View()), device(App.DoorMode.View());
             RunTest(testName, device);
         }
     }
+}
+
+void MenuKeyStep(int step, int16_t x, int16_t y) {
+    const int now = keyChoice.Item != 0 ? keyChoice.Item : PointerItem(x, y);
+    const int next = now == 0 ? (step > 0 ? 1 : 3) : (now - 1 + step + 3) % 3 + 1;
+    keyChoice = {uint8_t(next), x, y, false};
+}
+
+void MenuKeyStart() { keyChoice.Start = true; }
+
+void ForgetMenuKeys() { keyChoice = {}; }
+
+void CloseDriveDoor() {
+    ForgetMenuKeys();
+    App.DoorMode = "main";
+    DrawMainScreen();
+    RefreshDoor();
+    App.StatusIndex = 1;
+    App.ShownStatusIndex = 0; // drawn again by the pass's status refresh
 }

@@ -25,3 +25,16 @@ inline int16_t Coordinate(int32_t value) {
 void DrawDoor();
 void RefreshDoor();
 void TestMenu();
+
+// The menu from the keyboard. Up and Down (step -1 and +1) move the underline from the item
+// underlined now, the keys' or the pointer's at (x, y), wrapping round the three; the keys'
+// choice holds until the pointer moves or a button goes down. Enter has the next TestMenu start
+// the underlined test.
+void MenuKeyStep(int step, int16_t x, int16_t y);
+void MenuKeyStart();
+// No item chosen by the keys, no start asked for.
+void ForgetMenuKeys();
+
+// The drive door closed from the keyboard: the main screen drawn again, with the status line of
+// the start, as after the start-up.
+void CloseDriveDoor();

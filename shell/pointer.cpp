@@ -10,6 +10,7 @@
 #include "platform/machine/services.h"
 #include "shell/doors.h"
 #include "shell/exit_door.h"
+#include "shell/keys.h"
 #include "shell/main_screen.h"
 #include "shell/setup_door.h"
 
@@ -87,6 +88,15 @@ void PointerStep() {
                       [](int16_t cx, int16_t cy, uint8_t &saved) { PutPixel(cx, cy, saved); });
     if (uint16_t status = HotspotStatus(x, y))
         App.StatusIndex = status;
+    // A key that stands for a click makes it here, in the pointer's stead, as from a pointer
+    // come to the hotspot first: its status line shown, then the click dispatched.
+    if (const std::optional<ScreenPoint> at = MainScreenKey(x, y)) {
+        buttons = LeftButton;
+        x = at->X;
+        y = at->Y;
+        App.StatusIndex = HotspotStatus(x, y);
+        RefreshStatusLine();
+    }
     DispatchClick(buttons, x, y);
 }
 

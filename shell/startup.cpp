@@ -26,9 +26,12 @@ void CheckCoprocessor() {
 
 void RunMainLoop() {
     App.ShownStatusIndex = 0;
+    ForgetMenuKeys();
     DrawMainScreen();
+    DropWaitingKeys(); // typed before the main screen was seen: not for it
     for (uint16_t pass = 1; pass <= MainLoopPasses; ++pass) {
-        EndIfNoMoreInput(); // the main screen reads no keys: nobody is left to type for it
+        // The pointer step reads the keys, and ends a run whose standard input has ended once
+        // it has read every key that input gave.
         PointerStep();
         RefreshDoor();
         RefreshStatusLine();

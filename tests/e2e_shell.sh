@@ -208,6 +208,53 @@ click
 e2e_wait_exit "$E2E_PID" 20
 e2e_check "exit code after EXIT" 0 "$E2E_EXIT"
 
+# The keyboard alone, the pointer left where the window came up (on no hotspot and no item): H
+# opens the hard-disk door, Down, Down and Up bring the underline to "Sequental Read", Enter runs
+# it, Space closes the results door, Esc the drive door, Esc opens the exit door and y answers it.
+drive=$(e2e_drive_c "$korvena")
+(cd "$drive" && KORVENA_DRIVE_C=$drive KORVENA_SCALE=1 exec "$korvena") \
+    >"$E2E_LOGS/korvena-keys.log" 2>&1 &
+E2E_PID=$!
+E2E_PIDS+=("$E2E_PID")
+take_window
+wait_intro
+press space
+wait_until "the main screen before the keys" 30 \
+    '[ "$(ask at 300 300)" = $DARK_GREY ] && [ "$(ask at 596 40)" = $YELLOW ]'
+press h
+wait_until "the hard-disk door from H" 10 \
+    '[ "$(ask at 300 300)" = $LIGHT_GREY ] && [ "$(ask at 500 150)" = $BLUE ] &&
+     [ "$(ask count 10 80 250 104 $BLACK)" -gt 100 ] && [ "$(ask count 280 80 636 104 $BLACK)" -eq 0 ]'
+press Down
+wait_until "Sequental Read underlined by Down" 10 '[ "$(ask count 65 206 170 206 $MAGENTA)" -gt 90 ]'
+press Down
+wait_until "Random Read underlined by Down" 10 \
+    '[ "$(ask count 65 234 170 234 $MAGENTA)" -gt 90 ] && [ "$(ask count 65 206 170 206 $MAGENTA)" -eq 0 ]'
+press Up
+# Its status text, "Maximal speed will be reach in this section", reaches right of x 262.
+wait_until "Sequental Read underlined again by Up" 10 \
+    '[ "$(ask count 65 206 170 206 $MAGENTA)" -gt 90 ] && [ "$(ask count 65 234 170 234 $MAGENTA)" -eq 0 ] &&
+     [ "$(ask count 262 80 636 104 $BLACK)" -gt 0 ]'
+press Return
+wait_until "the results door after Enter" 120 \
+    'grep -q "^korvena: HDD seq" "$E2E_LOGS/korvena-keys.log" && [ "$(ask at 300 112)" = $BLUE ] &&
+     [ "$(ask at 300 390)" = $LIGHT_GREY ] && [ "$(ask at 221 320)" = $LIGHT_GREY ]'
+press space
+wait_until "the menu over the results door after Space" 10 '[ "$(ask at 221 320)" = $MAGENTA ]'
+# Closed, the door leaves the main screen as at start-up, its status line the first text, "Click
+# on icon for perform test...", which ends before x 262.
+press Escape
+wait_until "the main screen after Esc" 10 \
+    '[ "$(ask at 300 300)" = $DARK_GREY ] && [ "$(ask at 221 320)" = $DARK_GREY ] &&
+     [ "$(ask count 200 80 261 104 $BLACK)" -gt 0 ] && [ "$(ask count 262 80 636 104 $BLACK)" -eq 0 ]'
+press Escape
+wait_until "the exit door after Esc" 10 \
+    '[ "$(ask at 400 190)" = $BLUE ] && [ "$(ask at 400 260)" = $LIGHT_GREY ]'
+press y
+e2e_wait_exit "$E2E_PID" 20
+e2e_check "exit code after Esc and y" 0 "$E2E_EXIT"
+e2e_check "runs from the keys" 1 "$(grep -c '^korvena: HDD seq' "$E2E_LOGS/korvena-keys.log")"
+
 # A closed standard output (`korvena | true`): the record line cannot be written, which the
 # program says once on stderr; it goes on, skips the second test's record and ends with EXIT.
 drive=$(e2e_drive_c "$korvena")

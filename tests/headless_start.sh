@@ -38,8 +38,8 @@ check "exit code with standard input closed" 0 "$code"
 run KORVENA_DRIVE_C="$drive" "$korvena" < <(sleep 1)
 check "exit code when a pipe ends" 0 "$code"
 check "nothing on standard output" "" "$(cat "$tmp/out")"
-# A key that cuts the intro short is the intro's; then the input ends on the main screen, which
-# reads no keys, even with keys left over.
+# A key that cuts the intro short is the intro's; then the input ends on the main screen, with
+# keys left over too (the main screen drops those typed before it was seen and reads the rest).
 run KORVENA_DRIVE_C="$drive" "$korvena" < <(sleep 1; echo)
 check "exit code when the pipe ends after the intro's key" 0 "$code"
 run KORVENA_DRIVE_C="$drive" "$korvena" < <(sleep 1; printf 'xyz')

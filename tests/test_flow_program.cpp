@@ -55,12 +55,14 @@ TEST_F(Program, WithoutACoprocessorItStopsAtOnce) {
     EXPECT_EQ(App.IoBuffer, nullptr);
 }
 
-// The key that cuts the intro short is the intro's; the rest typed before Enter make the final
-// line.
+// The key that cuts the intro short is the intro's; the rest, typed once the final line is asked
+// for (the main screen reads the keys typed while it is shown), make that line.
 TEST_F(Program, RunsItsPassesAndEndsAfterTheFinalLine) {
-    headless::PushKeys("k and more\r");
+    headless::PushKey('k');
+    headless::TypeWhenAsked(" and more\r");
     EXPECT_EQ(RunHeadless(KorvenaMain), 0);
     EXPECT_EQ(headless::PendingKeys(), 0u);
+    EXPECT_EQ(headless::KeysNotYetTyped(), 0u);
     EXPECT_TRUE(GraphicsModeSet());
     EXPECT_EQ(App.HddBlocks, 100);
     EXPECT_EQ(App.DoorMode.Text(), "main");
@@ -80,7 +82,7 @@ TEST_F(Program, TheIntrosKeyIsTakenByTheIntro) {
         if (keysLeftAtTheBeep == 99 && headless::SpeakerLog().size() >= 3) {
             keysLeftAtTheBeep = headless::KeysNotYetTyped();
             headless::SetPointer(400, 300, 0);
-            headless::PushKey('\r');
+            headless::TypeWhenAsked("\r"); // for the final line
         }
     };
     EXPECT_EQ(RunHeadless(KorvenaMain), 0);

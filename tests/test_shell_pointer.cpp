@@ -75,7 +75,7 @@ TEST_F(Pointer, HotspotsSetTheStatusAndClicksOpenTheirScreens) {
         Pass(c.X, c.Y);
         EXPECT_EQ(App.StatusIndex, c.Status ? c.Status : 9);
 
-        headless::PushKeys(c.Keys);
+        headless::TypeWhenAsked(c.Keys); // typed once the screen waits: the main screen reads keys
         // The exit door answers only a press after the one that opened it.
         bool released = false;
         headless::SetPollHook([&] {
@@ -96,7 +96,7 @@ TEST_F(Pointer, HotspotsSetTheStatusAndClicksOpenTheirScreens) {
         if (!c.Exits) {
             EXPECT_EQ(App.DoorMode.Text(), c.Mode);
         }
-        EXPECT_EQ(headless::PendingKeys(), 0u) << "the screen the click opens did not run";
+        EXPECT_EQ(headless::KeysNotYetTyped(), 0u) << "the screen the click opens did not run";
     }
 }
 

@@ -210,7 +210,8 @@ protected:
         if (pointer.Buttons == 1)
             headless::SetPointer(pointer.X, pointer.Y, 0);
         if (passes == Passes) {
-            headless::PushKey('\r');
+            // Typed once the final line asks for it: the main screen reads the keys typed on it.
+            headless::TypeWhenAsked("\r");
             ++enterPushed;
         }
         if (passes + QuietPasses > Passes || dragPolls > 0)
@@ -319,7 +320,8 @@ protected:
         headless::SetPointer(int16_t(pointer.X + dragStep), int16_t(pointer.Y + dragStepY), 2);
     }
 
-    // A key typed while no screen reads keys waits for the next one that does. No '+', so that a
+    // A key typed on the main screen is its own (Esc opens the exit door, c the CD-ROM door);
+    // typed while a screen works, it waits for the next one that reads keys. No '+', so that a
     // setup door it reaches never grows the test file.
     void PushStrayKey() {
         static constexpr std::string_view strays[] = {"k", "-", "\x1B", "n", "7", "\0H", "c"};
@@ -342,7 +344,8 @@ protected:
             script.erase(0, 1);
             return;
         }
-        static constexpr std::string_view others = "x-\x1Bq0";
+        // n: an exit door that a stray Esc or q opened stays.
+        static constexpr std::string_view others = "x-\x1Bq0n";
         if (answersThisWait > 40 && answersThisWait % 2 == 0)
             headless::PushKey('\r'); // a final line that came sooner than counted
         else if (Chance(3))
@@ -390,6 +393,7 @@ TEST_F(Soak, FullRunUnderARandomStreamEndsWithTheFinalLine) {
     EXPECT_EQ(passes, Passes) << "every pass ran, none ended the program early";
     EXPECT_EQ(enterPushed, 1u);
     EXPECT_EQ(headless::PendingKeys(), 0u) << "the final line took the Enter";
+    EXPECT_EQ(headless::KeysNotYetTyped(), 0u) << "the final line was never asked for";
     EXPECT_EQ(firstViolation, "");
     CheckState();
     EXPECT_EQ(firstViolation, "") << "at the end";

@@ -1,0 +1,115 @@
+// The history door.
+#include "bench/history_door.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "bench/devices.h"
+#include "bench/results_door.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/services.h"
+#include "platform/runtime/drive_detection.h"
+#include "platform/runtime/files.h"
+
+namespace {
+// Ten rows of 22 pixels under a line that names the device and the figure.
+constexpr int16_t FirstRowTop = 150, RowPitch = 22, BarHeight = 18;
+constexpr int16_t BarLeft = 210;      // right of the 20-character label, with an empty bar's 20
+constexpr int64_t LongestBar = 380;   // the largest figure's bar ends at x 570
+constexpr std::size_t ShownName = 48; // the end of a long device name or path
+
+bool OfKey(const HistoryEntry &entry, const HistoryKey &key) {
+    if (!key.Device.empty())
+        return entry.Device == key.Device;
+    return !key.Drive.empty() && !entry.Device && entry.Drive == key.Drive;
+}
+
+std::string Shortened(const std::string &name) {
+    return name.size() <= ShownName ? name : "..." + name.substr(name.size() - ShownName + 3);
+}
+
+// The door's line under its title, or the only thing it says when it has no runs to show.
+void Say(const std::string &text) {
+    SetColor(Black);
+    OutTextXY(25, 132, text);
+}
+
+std::optional<int64_t> FirstFigure(const HistoryEntry &entry) {
+    if (entry.Figures.empty() || entry.Figures[0].Mark == FigureMark::Disturbed)
+        return std::nullopt;
+    return entry.Figures[0].BytesPerSecond;
+}
+} // namespace
+
+HistoryKey HistoryKeyOf(std::string_view mode) {
+    const std::string directory = DriveDirectory(DeviceDrive(mode));
+    const drives::BlockDevice medium =
+        drives::DeviceOfDirectory(directory, drives::CurrentDriveSources());
+    return {medium.Device, medium.Device.empty() ? directory : std::string()};
+}
+
+std::vector<HistoryEntry> RunsOfDevice(const std::vector<HistoryEntry> &entries,
+                                       const HistoryKey &key, std::size_t count) {
+    std::vector<HistoryEntry> runs;
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        if (OfKey(*entry, key))
+            runs.push_back(*entry);
+    // A time that is none sorts as the oldest.
+    auto seconds = [](const HistoryEntry &e) { return EntrySeconds(e).value_or(INT64_MIN); };
+    std::stable_sort(runs.begin(), runs.end(), [&](const HistoryEntry &a, const HistoryEntry &b) {
+        return seconds(a) > seconds(b);
+    });
+    if (runs.size() > count)
+        runs.resize(count);
+    return runs;
+}
+
+std::string RunLabel(const HistoryEntry &entry) {
+    const std::string &t = entry.Time; // 2026-12-25T01:30:00Z
+    const std::string when = t.size() >= 16 ? t.substr(0, 10) + " " + t.substr(11, 5) : t;
+    return when + " " + entry.Kind;
+}
+
+void ShowHistoryDoor(std::string_view mode) {
+    DrawFiguresFrame("RUN HISTORY DOOR...");
+    const HistoryKey key = HistoryKeyOf(mode);
+    const std::string name = Shortened(key.Device.empty() ? key.Drive : key.Device);
+    const std::string path = HistoryFile();
+    const HistoryReading reading = path.empty() ? HistoryReading{} : ReadHistory(path);
+    const std::vector<HistoryEntry> runs = RunsOfDevice(reading.Entries, key);
+    if (path.empty())
+        Say("The history is off (KORVENA_HISTORY=off).");
+    else if (!reading.Error.empty())
+        Say("The history cannot be read: " + Shortened(reading.Error));
+    else if (runs.empty())
+        Say("No runs of " + name + " in the history yet.");
+    else
+        Say(name + ": " + (runs[0].Figures.empty() ? std::string() : runs[0].Figures[0].Label) +
+            ", newest first (UTC)");
+
+    int64_t largest = 1;
+    for (const HistoryEntry &run : runs)
+        largest = std::max(largest, FirstFigure(run).value_or(0));
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        DrawFigureLabel(int16_t(FirstRowTop + RowPitch * k), RunLabel(runs[k]));
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const std::optional<int64_t> figure = FirstFigure(runs[k]);
+        const bool disturbed =
+            !runs[k].Figures.empty() && runs[k].Figures[0].Mark == FigureMark::Disturbed;
+        // No figure (not tested, failed, stopped): the empty row's bar and "Not tested".
+        const int64_t shown =
+            disturbed ? runs[k].Figures[0].BytesPerSecond.value_or(0) : figure.value_or(0);
+        DrawFigureBar(int16_t(FirstRowTop + RowPitch * k), BarHeight, BarLeft,
+                      figure ? *figure * LongestBar / largest : 0,
+                      FigureText(shown, disturbed).View());
+    }
+    SetTextStyle(SansSerifFont, HorizDir, 1);
+    SetColor(Yellow);
+    OutTextXY(150, 372, "Press Space to leave");
+
+    // Keys typed before the door was seen are not its answer.
+    DropWaitingKeys();
+    while (ReadKey() != ' ') {
+    }
+}

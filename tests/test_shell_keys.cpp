@@ -1,0 +1,792 @@
+// The main screen's keys: each key does what the same click (or the same move of the pointer)
+// does, shown by two runs computed here from the same start, one driven by the pointer and one
+// by the key, that end with the same pixels, the same status line and the same door.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "appstate/app_state.h"
+#include "bench/history.h"
+#include "bench/history_door.h"
+#include "drive_test_support.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/png.h"
+#include "platform/headless/headless.h"
+#include "platform/machine/services.h"
+#include "platform/runtime/drive_detection.h"
+#include "platform/runtime/run_error.h"
+#include "shell/doors.h"
+#include "shell/main_screen.h"
+#include "shell/pointer.h"
+#include "shell_test_support.h"
+
+namespace {
+
+using namespace shell_test;
+using namespace std::literals;
+
+namespace fs = std::filesystem;
+
+// Where the pointer rests while keys are typed: below the status line, in no hotspot and in no
+// menu band of the default door.
+constexpr int16_t RestX = 320, RestY = 440;
+
+// Extended keys: character 0 and the scan code.
+constexpr std::string_view Up = "\0\x48"sv, Down = "\0\x50"sv, Left = "\0\x4B"sv, F1 = "\0\x3B"sv;
+
+std::vector<uint8_t> Screen() {
+    return {FramebufferPixels(), FramebufferPixels() + ScreenWidth * ScreenHeight};
+}
+
+// Where two pictures differ first, for a failure's message.
+std::string FirstDifference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+    std::size_t count = 0, first = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && count++ == 0)
+            first = i;
+    if (count == 0)
+        return "none";
+    return std::to_string(count) + " pixels, the first at (" + std::to_string(first % ScreenWidth) +
+           ", " + std::to_string(first / ScreenWidth) + ")";
+}
+
+std::size_t Count(const std::string &text, const std::string &what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+bool ExitDoorShown() { return Pixel(400, 190) == Blue && Pixel(400, 250) == LightGray; }
+
+// How a run ended.
+struct Outcome {
+    std::vector<uint8_t> Pixels;
+    uint16_t StatusIndex = 0, ShownStatusIndex = 0;
+    std::string DoorMode;
+    bool Halted = false;
+    std::string Out; // the run records written
+};
+
+enum class From { MainScreen, HddDoor };
+enum class Gesture { None, Move, Click };
+
+struct KeyCase {
+    const char *Name;
+    From Screen;
+    std::string_view Keys; // typed on the screen
+    Gesture Pointer;       // what the pointer does in the other run
+    int16_t X, Y;
+    std::string_view Answer; // what a screen that opens reads, typed when it asks
+    char ExitAnswer;         // typed once the exit door is seen; 0: none opens
+    const char *Mode;        // DoorMode at the end
+    uint16_t Status;         // StatusIndex at the end
+    std::vector<PointColour> Points;
+};
+
+// Points of the default door at (40, 140), 545 x 330, and of the screens over it.
+const PointColour DoorBody{300, 300, LightGray, "the drive door's body"};
+const PointColour DoorTitle{300, 152, Blue, "the drive door's title strip"};
+const PointColour MenuRectangle{221, 320, Magenta, "the left side of the menu rectangle"};
+const PointColour NoDoor{300, 300, DarkGray, "the main screen's field"};
+PointColour Underline(int item) {
+    static const char *const what[] = {"", "item 1's underline", "item 2's underline",
+                                       "item 3's underline"};
+    return {100, 38 + 140 + 28 * item, Magenta, what[item]};
+}
+const PointColour NoUnderline{100, 206, LightGray, "no underline under item 1"};
+const PointColour ResultsTitle{300, 110, Blue, "the results door's title strip"};
+const PointColour ResultsBody{300, 390, LightGray, "the results door's body"};
+const PointColour SetupBody{340, 340, Magenta, "the setup door's body"};
+const PointColour AboutEllipse{320, 240, Yellow, "the about screen's ellipse"};
+const PointColour ExitTitle{400, 190, Blue, "the exit door's title strip"};
+const PointColour ExitBody{400, 260, LightGray, "the exit door's body"};
+const PointColour StatusBar{600, 92, LightGray, "the status line's bar"};
+
+// Points of the top bar that lie in each hotspot.
+constexpr int16_t Bar = 30;
+constexpr int16_t FloppyX = 85, HardDiskX = 167, CdRomX = 250, BannerX = 400, SetupX = 610,
+                  ExitX = 25;
+
+std::vector<KeyCase> Cases() {
+    const std::vector<PointColour> door = {DoorBody, DoorTitle, MenuRectangle, StatusBar};
+    const std::vector<PointColour> exitDoor = {ExitTitle, ExitBody};
+    std::vector<KeyCase> cases = {
+        // The main screen.
+        {"F", From::MainScreen, "F", Gesture::Click, FloppyX, Bar, "", 0, "FDD", 2, door},
+        {"f", From::MainScreen, "f", Gesture::Click, FloppyX, Bar, "", 0, "FDD", 2, door},
+        {"One", From::MainScreen, "1", Gesture::Click, FloppyX, Bar, "", 0, "FDD", 2, door},
+        {"H", From::MainScreen, "H", Gesture::Click, HardDiskX, Bar, "", 0, "HDD", 3, door},
+        {"h", From::MainScreen, "h", Gesture::Click, HardDiskX, Bar, "", 0, "HDD", 3, door},
+        {"Two", From::MainScreen, "2", Gesture::Click, HardDiskX, Bar, "", 0, "HDD", 3, door},
+        {"C", From::MainScreen, "C", Gesture::Click, CdRomX, Bar, "", 0, "CD", 4, door},
+        {"c", From::MainScreen, "c", Gesture::Click, CdRomX, Bar, "", 0, "CD", 4, door},
+        {"Three", From::MainScreen, "3", Gesture::Click, CdRomX, Bar, "", 0, "CD", 4, door},
+        // Space takes the size, Esc at the hard-disk letter leaves.
+        {"S",
+         From::MainScreen,
+         "S",
+         Gesture::Click,
+         SetupX,
+         Bar,
+         " \x1b",
+         0,
+         "main",
+         10,
+         {SetupBody}},
+        {"s",
+         From::MainScreen,
+         "s",
+         Gesture::Click,
+         SetupX,
+         Bar,
+         " \x1b",
+         0,
+         "main",
+         10,
+         {SetupBody}},
+        {"A",
+         From::MainScreen,
+         "A",
+         Gesture::Click,
+         BannerX,
+         Bar,
+         "k",
+         0,
+         "about",
+         5,
+         {AboutEllipse}},
+        {"a",
+         From::MainScreen,
+         "a",
+         Gesture::Click,
+         BannerX,
+         Bar,
+         "k",
+         0,
+         "about",
+         5,
+         {AboutEllipse}},
+        {"F1",
+         From::MainScreen,
+         F1,
+         Gesture::Click,
+         BannerX,
+         Bar,
+         "k",
+         0,
+         "about",
+         5,
+         {AboutEllipse}},
+        {"Q_No", From::MainScreen, "Q", Gesture::Click, ExitX, Bar, "", 'n', "main", 6, exitDoor},
+        {"q_Yes", From::MainScreen, "q", Gesture::Click, ExitX, Bar, "", 'y', "main", 6, exitDoor},
+        {"Esc_No", From::MainScreen, "\x1b", Gesture::Click, ExitX, Bar, "", 'n', "main", 6,
+         exitDoor},
+        {"Esc_Yes", From::MainScreen, "\x1b", Gesture::Click, ExitX, Bar, "", 'y', "main", 6,
+         exitDoor},
+        // Keys that stand for nothing on the main screen; the menu's keys with no door open.
+        {"x", From::MainScreen, "x", Gesture::None, 0, 0, "", 0, "main", 1, {NoDoor, StatusBar}},
+        {"LeftArrow", From::MainScreen, Left, Gesture::None, 0, 0, "", 0, "main", 1, {NoDoor}},
+        {"DownOnTheMainScreen",
+         From::MainScreen,
+         Down,
+         Gesture::None,
+         0,
+         0,
+         "",
+         0,
+         "main",
+         1,
+         {NoDoor}},
+        {"EnterOnTheMainScreen",
+         From::MainScreen,
+         "\r",
+         Gesture::None,
+         0,
+         0,
+         "",
+         0,
+         "main",
+         1,
+         {NoDoor}},
+
+        // The hard-disk door, no item underlined: the keys move the underline as the pointer
+        // moving onto the item does, from the top for Down and from the bottom for Up.
+        {"Down",
+         From::HddDoor,
+         Down,
+         Gesture::Move,
+         100,
+         195,
+         "",
+         0,
+         "HDD",
+         7,
+         {DoorTitle, Underline(1)}},
+        {"DownDown",
+         From::HddDoor,
+         "\0\x50\0\x50"sv,
+         Gesture::Move,
+         100,
+         220,
+         "",
+         0,
+         "HDD",
+         8,
+         {DoorTitle, Underline(2)}},
+        {"Up",
+         From::HddDoor,
+         Up,
+         Gesture::Move,
+         100,
+         245,
+         "",
+         0,
+         "HDD",
+         9,
+         {DoorTitle, Underline(3)}},
+        {"DownUpUp",
+         From::HddDoor,
+         "\0\x50\0\x48\0\x48"sv,
+         Gesture::Move,
+         100,
+         220,
+         "",
+         0,
+         "HDD",
+         8,
+         {DoorTitle, Underline(2)}},
+        {"UpUpUpUp",
+         From::HddDoor,
+         "\0\x48\0\x48\0\x48\0\x48"sv,
+         Gesture::Move,
+         100,
+         245,
+         "",
+         0,
+         "HDD",
+         9,
+         {DoorTitle, Underline(3)}},
+        // Enter starts the underlined test as the click on it does; the results door stays until
+        // its Space.
+        {"DownEnter",
+         From::HddDoor,
+         "\0\x50\r"sv,
+         Gesture::Click,
+         100,
+         195,
+         " ",
+         0,
+         "HDD",
+         7,
+         {ResultsTitle, ResultsBody}},
+        {"DownDownEnter",
+         From::HddDoor,
+         "\0\x50\0\x50\r"sv,
+         Gesture::Click,
+         100,
+         220,
+         " ",
+         0,
+         "HDD",
+         8,
+         {ResultsTitle, ResultsBody}},
+        // Nothing underlined: Enter starts nothing.
+        {"EnterInTheDoor",
+         From::HddDoor,
+         "\r",
+         Gesture::None,
+         0,
+         0,
+         "",
+         0,
+         "HDD",
+         1,
+         {DoorBody, NoUnderline}},
+        {"xInTheDoor", From::HddDoor, "x", Gesture::None, 0, 0, "", 0, "HDD", 1, {DoorBody}},
+        // The top bar's keys with the door open.
+        {"FInTheDoor", From::HddDoor, "f", Gesture::Click, FloppyX, Bar, "", 0, "FDD", 2, door},
+        {"SInTheDoor",
+         From::HddDoor,
+         "S",
+         Gesture::Click,
+         SetupX,
+         Bar,
+         " \x1b",
+         0,
+         "HDD",
+         10,
+         {SetupBody}},
+        {"AInTheDoor",
+         From::HddDoor,
+         "a",
+         Gesture::Click,
+         BannerX,
+         Bar,
+         "k",
+         0,
+         "about",
+         5,
+         {AboutEllipse}},
+        // Cancelled, the exit door gives the drive door back, drawn over the panel.
+        {"QInTheDoor_No",
+         From::HddDoor,
+         "Q",
+         Gesture::Click,
+         ExitX,
+         Bar,
+         "",
+         'n',
+         "HDD",
+         6,
+         {DoorBody, DoorTitle}},
+        {"QInTheDoor_Yes", From::HddDoor, "q", Gesture::Click, ExitX, Bar, "", 'y', "main", 6,
+         exitDoor},
+    };
+    return cases;
+}
+
+class Keys : public ::testing::Test {
+protected:
+    void SetUp() override { drive = drives.Make("keys"); }
+    void TearDown() override { headless::SetPollHook(nullptr); }
+
+    void Pass() {
+        PointerStep();
+        RefreshDoor();
+        RefreshStatusLine();
+    }
+
+    // A fresh start: the main screen after its first pass, the pointer at rest.
+    void Start() {
+        headless::Reset();
+        headless::SetIdlePollLimit(2000);
+        SetDrive('c', drive.string());
+        StartShell();
+        ForgetMenuKeys();
+        App.HddBlocks = 2;
+        headless::SetPointer(RestX, RestY, 0);
+        Pass();
+    }
+
+    void Arrange(From screen) {
+        if (screen == From::HddDoor) {
+            App.DoorMode = "HDD";
+            Pass(); // the door drawn
+            Pass(); // its menu on it
+        }
+    }
+
+    Outcome Finish(bool halted) {
+        headless::SetPollHook(nullptr);
+        return {Screen(),
+                App.StatusIndex,
+                App.ShownStatusIndex,
+                App.DoorMode.Text(),
+                halted,
+                ::testing::internal::GetCapturedStdout()};
+    }
+
+    // One run of the case, by its keys or by the pointer.
+    Outcome Run(const KeyCase &c, bool byKeys) {
+        Start();
+        Arrange(c.Screen);
+        headless::TypeWhenAsked(c.Answer);
+        bool answered = false;
+        headless::SetPollHook([&] {
+            if (c.ExitAnswer != 0 && !answered && ExitDoorShown()) {
+                answered = true;
+                headless::PushKey(c.ExitAnswer);
+            }
+        });
+        ::testing::internal::CaptureStdout();
+        try {
+            if (byKeys) {
+                headless::PushKeys(c.Keys);
+                while (headless::PendingKeys() > 0)
+                    Pass();
+            } else if (c.Pointer != Gesture::None) {
+                headless::SetPointer(c.X, c.Y, 0);
+                Pass(); // onto the place: the status line names it
+                if (c.Pointer == Gesture::Click) {
+                    headless::SetPointer(c.X, c.Y, LeftButton);
+                    Pass();
+                    headless::SetPointer(c.X, c.Y, 0);
+                }
+            }
+            Pass();
+        } catch (const HaltRequest &halt) {
+            EXPECT_EQ(halt.Code, 0);
+            return Finish(true);
+        }
+        EXPECT_EQ(c.ExitAnswer != 0, answered)
+            << "the exit door " << (answered ? "" : "not ") << "shown";
+        EXPECT_EQ(headless::KeysNotYetTyped(), 0u) << "the screen the key opens did not run";
+        return Finish(false);
+    }
+
+    TemporaryDrives drives;
+    fs::path drive;
+};
+
+TEST_F(Keys, EachKeyDoesWhatItsClickDoes) {
+    for (const KeyCase &c : Cases()) {
+        SCOPED_TRACE(c.Name);
+        const Outcome byPointer = Run(c, false);
+        const Outcome byKeys = Run(c, true);
+        EXPECT_TRUE(byKeys.Pixels == byPointer.Pixels)
+            << "pictures differ in " << FirstDifference(byKeys.Pixels, byPointer.Pixels);
+        EXPECT_EQ(byKeys.StatusIndex, byPointer.StatusIndex);
+        EXPECT_EQ(byKeys.ShownStatusIndex, byPointer.ShownStatusIndex);
+        EXPECT_EQ(byKeys.DoorMode, byPointer.DoorMode);
+        EXPECT_EQ(byKeys.Halted, byPointer.Halted);
+        EXPECT_EQ(byKeys.Out, byPointer.Out);
+        // The picture the key left, against the program's geometry.
+        for (const PointColour &p : c.Points)
+            EXPECT_EQ(Pixel(p.X, p.Y), p.Colour) << p.What << " at (" << p.X << ", " << p.Y << ")";
+        EXPECT_EQ(byKeys.DoorMode, c.Mode);
+        EXPECT_EQ(byKeys.StatusIndex, c.Status);
+        EXPECT_EQ(byKeys.Halted, c.ExitAnswer == 'y');
+        // Only the cases that end in the results door (its Space the answer) ran a test.
+        EXPECT_EQ(Count(byKeys.Out, "korvena: HDD "), c.Answer == " "sv ? 1u : 0u) << byKeys.Out;
+    }
+}
+
+// Esc closes the drive door, whatever its menu showed: the main screen is drawn again and the
+// status line names the start's text, so the picture is the one after the start.
+TEST_F(Keys, EscClosesTheDoorToThePictureOfTheStart) {
+    for (std::string_view before : {""sv, "\0\x50"sv, "\0\x48\0\x48"sv}) {
+        SCOPED_TRACE("keys before Esc: " + std::to_string(before.size()) + " bytes");
+        Start();
+        const std::vector<uint8_t> atStart = Screen();
+        Arrange(From::HddDoor);
+        headless::PushKeys(before);
+        while (headless::PendingKeys() > 0)
+            Pass();
+        Pass();
+        ASSERT_EQ(Pixel(DoorBody.X, DoorBody.Y), DoorBody.Colour) << "the door did not open";
+        headless::PushKeys("\x1b");
+        Pass();
+        EXPECT_TRUE(Screen() == atStart) << FirstDifference(Screen(), atStart);
+        ExpectColours({NoDoor, StatusBar});
+        EXPECT_EQ(App.DoorMode.Text(), "main");
+        EXPECT_EQ(App.StatusIndex, 1);
+        EXPECT_EQ(App.ShownStatusIndex, 1);
+        // Closed, the door's menu keys do nothing; H opens it again with nothing underlined.
+        headless::PushKeys("\0\x50\r");
+        Pass();
+        Pass();
+        EXPECT_TRUE(Screen() == atStart) << FirstDifference(Screen(), atStart);
+        headless::PushKeys("h");
+        Pass();
+        Pass();
+        ExpectColours({DoorBody, DoorTitle, NoUnderline});
+    }
+    EXPECT_FALSE(fs::exists(drive / "testfile.tmp"));
+}
+
+// The keys' choice holds while the pointer rests, even on another item; once the pointer moves
+// it chooses again, and Enter starts what it underlines, or nothing when it is on no item.
+TEST_F(Keys, TheKeysChoiceHoldsUntilThePointerMoves) {
+    Start();
+    Arrange(From::HddDoor);
+    headless::SetPointer(100, 245, 0); // item 3
+    Pass();
+    Pass();
+    EXPECT_EQ(App.StatusIndex, 9);
+    headless::PushKeys(Down); // from the pointer's item 3 round to item 1
+    for (int pass = 0; pass < 4; ++pass)
+        Pass();
+    EXPECT_EQ(App.StatusIndex, 7);
+    EXPECT_EQ(App.ShownMenuItem, 1);
+    ExpectColours({Underline(1), {100, 262, LightGray, "no underline under item 3"}});
+
+    headless::SetPointer(101, 245, 0); // moved, still on item 3
+    Pass();
+    Pass();
+    EXPECT_EQ(App.StatusIndex, 9);
+    ExpectColours({Underline(3), {100, 206, LightGray, "no underline under item 1"}});
+
+    // Chosen by the keys, then the pointer moves off the items: Enter starts nothing.
+    headless::PushKeys(Down);
+    Pass();
+    EXPECT_EQ(App.StatusIndex, 7);
+    headless::SetPointer(RestX, RestY, 0);
+    Pass();
+    ::testing::internal::CaptureStdout();
+    headless::PushKeys("\r");
+    Pass();
+    Pass();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(App.StatusIndex, 7) << "the status line keeps the last item's text";
+
+    // Enter starts the item the pointer underlines, as its click does.
+    headless::SetPointer(100, 220, 0); // item 2
+    Pass();
+    headless::TypeWhenAsked(" ");
+    ::testing::internal::CaptureStdout();
+    headless::PushKeys("\r");
+    Pass();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Count(out, "korvena: HDD ran "), 1u) << out;
+    EXPECT_EQ(headless::KeysNotYetTyped(), 0u) << "the results door did not wait for its Space";
+}
+
+// --- The history door: R in a drive door, from a made-up history in a private state directory.
+
+// Whether text in the 8 x 8 font, drawn alone in colour over background at (x, y), inks exactly
+// the pixels of that colour the screen has in its box. The screen is left as it was.
+bool TextShown(int16_t x, int16_t y, const std::string &text, uint8_t colour, uint8_t background) {
+    const std::vector<uint8_t> before = Screen();
+    const int16_t right = int16_t(x + 8 * text.size() - 1), bottom = int16_t(y + 7);
+    SetFillStyle(SolidFill, background);
+    ::Bar(x, y, right, bottom);
+    SetTextStyle(DefaultFont, HorizDir, 1);
+    SetColor(colour);
+    OutTextXY(x, y, text);
+    bool same = true;
+    for (int16_t cy = y; cy <= bottom; ++cy)
+        for (int16_t cx = x; cx <= right; ++cx) {
+            const uint8_t was = before[cy * ScreenWidth + cx];
+            same = same && ((Pixel(cx, cy) == colour) == (was == colour));
+            PutPixel(cx, cy, was);
+        }
+    return same;
+}
+
+// The door's rows: row k's top, and its bar from x 210, 380 pixels for the largest figure (an
+// empty row's bar from 190 to 210).
+constexpr int16_t RowTop(int k) { return int16_t(150 + 22 * k); }
+constexpr int16_t BarProbeY(int k) { return int16_t(RowTop(k) + 14); } // below the bar's text
+
+HistoryEntry MadeUpRun(int day, std::optional<std::string> device, std::optional<std::string> drive,
+                       const char *kind, FigureMark mark, int64_t figure) {
+    HistoryEntry entry;
+    entry.Time = "2026-12-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "T0" +
+                 std::to_string(day % 10) + ":3" + std::to_string(day % 6) + ":00Z";
+    entry.Program = "korvena";
+    entry.Version = "1.0.0";
+    entry.Host = "box";
+    entry.Test = "HDD";
+    entry.Kind = kind;
+    entry.Letter = "c";
+    entry.Drive = drive;
+    entry.Device = device;
+    const char *labels[4] = {"64K Seq.R", "32K SeqR", "64K Write", "Rand. Read"};
+    for (const char *label : labels)
+        entry.Figures.push_back({label, std::nullopt, FigureMark::NotTested, std::nullopt});
+    entry.Figures[0].Mark = mark;
+    if (mark == FigureMark::Measured || mark == FigureMark::Disturbed)
+        entry.Figures[0].BytesPerSecond = figure;
+    return entry;
+}
+
+class HistoryDoor : public Keys {
+protected:
+    void SetUp() override {
+        Keys::SetUp();
+        for (const char *name : {"XDG_STATE_HOME", "KORVENA_HISTORY"})
+            if (const char *value = std::getenv(name))
+                saved.emplace_back(name, value);
+        setenv("XDG_STATE_HOME", (drive / "state").c_str(), 1);
+        unsetenv("KORVENA_HISTORY");
+        fs::create_directories(drive / "c");
+        OnDevice("ext4 /dev/sdc1"); // sdc1 (8:33) is in the fixture's sysfs
+    }
+    void TearDown() override {
+        drives::UseDriveSources({});
+        unsetenv("XDG_STATE_HOME");
+        unsetenv("KORVENA_HISTORY");
+        for (const auto &[name, value] : saved)
+            setenv(name.c_str(), value.c_str(), 1);
+        Keys::TearDown();
+    }
+
+    // C:'s directory mounted from source ("ext4 /dev/sdc1", or "tmpfs tmpfs": no block device).
+    void OnDevice(const std::string &source) {
+        const fs::path table = drive / "mountinfo";
+        std::ofstream(table) << "20 1 0:30 / / rw,relatime - overlay overlay rw\n"
+                             << "22 20 8:33 / " << (drive / "c").string() << " rw,relatime - "
+                             << source << " rw\n";
+        const std::string fixtures = std::string(KORVENA_SOURCE_DIR) + "/tests/drives/";
+        drives::UseDriveSources({table.string(), fixtures + "sys/class/block"});
+    }
+    void StartOnC() {
+        Start();
+        SetDrive('c', (drive / "c").string());
+    }
+    void WriteHistory(const std::vector<HistoryEntry> &entries, const std::string &broken = "") {
+        fs::create_directories(drive / "state" / "korvena");
+        std::ofstream file(drive / "state" / "korvena" / "runs.jsonl");
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            file << HistoryLine(entries[i]) << "\n";
+            if (i == 3 && !broken.empty())
+                file << broken << "\n";
+        }
+    }
+    // The door as R from the hard-disk door shows it, left open by a Space not yet typed.
+    void ShowDoor() {
+        headless::TypeWhenAsked(" ");
+        ShowHistoryDoor("HDD");
+        EXPECT_EQ(headless::KeysNotYetTyped(), 0u);
+    }
+
+    std::vector<std::pair<std::string, std::string>> saved;
+};
+
+// Twelve runs on C:'s device (days 1 to 12, the figure day x 1 MB/s; day 11 a random run with no
+// sequential figure, day 9 timed across a stop), two newer on another device and one broken line:
+// the door shows days 12 down to 3, each bar in proportion to the largest shown.
+std::vector<HistoryEntry> MadeUpHistory(const std::string &directory) {
+    std::vector<HistoryEntry> entries;
+    for (int day = 1; day <= 12; ++day) {
+        const FigureMark mark = day == 11  ? FigureMark::NotTested
+                                : day == 9 ? FigureMark::Disturbed
+                                           : FigureMark::Measured;
+        entries.push_back(MadeUpRun(day, "/dev/sdc1", directory, day == 11 ? "ran" : "seq", mark,
+                                    int64_t(day) * 1'000'000));
+    }
+    // Out of order in the file: the door orders by time.
+    std::swap(entries[4], entries[7]);
+    for (int day : {13, 14})
+        entries.push_back(
+            MadeUpRun(day, "/dev/sda1", "/elsewhere", "seq", FigureMark::Measured, 100'000'000));
+    return entries;
+}
+
+TEST_F(HistoryDoor, ShowsTheLastTenRunsOfTheDrivesDeviceNewestFirst) {
+    StartOnC();
+    const std::string directory = (drive / "c").string();
+    WriteHistory(MadeUpHistory(directory), "{not a line of the history");
+    ShowDoor();
+    ExpectColours({ResultsTitle, {300, 390, LightGray, "the door's body below the rows"}});
+    EXPECT_TRUE(TextShown(25, 132, "/dev/sdc1: 64K Seq.R, newest first (UTC)", Black, LightGray));
+    for (int k = 0; k < 10; ++k) {
+        const int day = 12 - k;
+        SCOPED_TRACE("row " + std::to_string(k) + ", day " + std::to_string(day));
+        const std::string label = "2026-12-" + std::string(day < 10 ? "0" : "") +
+                                  std::to_string(day) + " 0" + std::to_string(day % 10) + ":3" +
+                                  std::to_string(day % 6) + (day == 11 ? " ran" : " seq");
+        EXPECT_TRUE(TextShown(22, RowTop(k), label, White, LightGray)) << label;
+        const int16_t y = BarProbeY(k);
+        if (day == 11 || day == 9) {
+            ExpectColours({{200, y, Magenta, "the empty row's bar"},
+                           {189, y, LightGray, "left of the empty bar"},
+                           {211, y, LightGray, "right of the empty bar"}});
+            EXPECT_TRUE(TextShown(211, RowTop(k) + 2,
+                                  day == 11 ? "Not tested" : "Disturbed (stopped)", Yellow,
+                                  LightGray));
+            continue;
+        }
+        const int16_t right = int16_t(190 + day * 380 / 12);
+        ExpectColours({{right, y, Magenta, "the bar's last pixel"},
+                       {int16_t(right + 1), y, LightGray, "right of the bar"},
+                       {215, y, Magenta, "the bar's start"}});
+    }
+    // Below the tenth row's bar (to y 366) only the line that says how to leave.
+    EXPECT_FALSE(AnyPixel(21, RowTop(9) + 19, 599, 399, Magenta)) << "an 11th row";
+    if (const char *directory = std::getenv("KORVENA_PICTURES"))
+        SaveFramebufferPng(std::string(directory) + "/history_door.png");
+}
+
+TEST_F(HistoryDoor, ADriveOnNoBlockDeviceIsFoundByItsDirectory) {
+    OnDevice("tmpfs tmpfs");
+    StartOnC();
+    const std::string directory = (drive / "c").string();
+    const HistoryKey key = HistoryKeyOf("HDD");
+    EXPECT_EQ(key.Device, "");
+    EXPECT_EQ(key.Drive, directory);
+    // Of the runs in that directory, those on a device (the directory mounted elsewhere then)
+    // are not the drive's.
+    const std::vector<HistoryEntry> entries = {
+        MadeUpRun(1, std::nullopt, directory, "seq", FigureMark::Measured, 1'000'000),
+        MadeUpRun(2, "/dev/sdc1", directory, "seq", FigureMark::Measured, 2'000'000),
+        MadeUpRun(3, std::nullopt, "/elsewhere", "seq", FigureMark::Measured, 3'000'000),
+        MadeUpRun(4, std::nullopt, directory, "full", FigureMark::Measured, 4'000'000),
+    };
+    const std::vector<HistoryEntry> runs = RunsOfDevice(entries, key);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], entries[3]);
+    EXPECT_EQ(runs[1], entries[0]);
+    WriteHistory(entries);
+    ShowDoor();
+    const int16_t y = BarProbeY(0);
+    ExpectColours({{570, y, Magenta, "the largest run's bar ends at 570"},
+                   {571, y, LightGray, "right of it"},
+                   {int16_t(190 + 380 / 4), BarProbeY(1), Magenta, "a quarter of it"},
+                   {int16_t(191 + 380 / 4), BarProbeY(1), LightGray, "right of the quarter"}});
+}
+
+struct EmptyCase {
+    const char *Name;
+    bool Off;     // KORVENA_HISTORY=off
+    bool Written; // a file with runs of other devices only; else no file
+    const char *Says;
+};
+
+const EmptyCase EmptyCases[] = {
+    {"NoFile", false, false, "No runs of /dev/sdc1 in the history yet."},
+    {"OtherDevicesOnly", false, true, "No runs of /dev/sdc1 in the history yet."},
+    {"Off", true, true, "The history is off (KORVENA_HISTORY=off)."},
+};
+
+TEST_F(HistoryDoor, AnEmptyOrMissingHistorySaysSo) {
+    for (const EmptyCase &c : EmptyCases) {
+        SCOPED_TRACE(c.Name);
+        StartOnC();
+        fs::remove_all(drive / "state");
+        if (c.Written)
+            WriteHistory({MadeUpRun(1, "/dev/sda1", "/elsewhere", "seq", FigureMark::Measured, 5)});
+        if (c.Off)
+            setenv("KORVENA_HISTORY", "off", 1);
+        ShowDoor();
+        unsetenv("KORVENA_HISTORY");
+        EXPECT_TRUE(TextShown(25, 132, c.Says, Black, LightGray)) << c.Says;
+        EXPECT_FALSE(AnyPixel(21, RowTop(0) - 4, 599, RowTop(9) + 18, Magenta)) << "a row drawn";
+        ExpectColours({ResultsTitle, ResultsBody});
+    }
+}
+
+// R with a drive door open shows the door; a key other than Space leaves it open, Space leaves
+// it for the main screen as at start-up. On the main screen R does nothing.
+TEST_F(HistoryDoor, RShowsItAndSpaceLeavesItForTheMainScreen) {
+    StartOnC();
+    WriteHistory(MadeUpHistory((drive / "c").string()));
+    const std::vector<uint8_t> atStart = Screen();
+    headless::PushKeys("r");
+    Pass();
+    Pass();
+    EXPECT_TRUE(Screen() == atStart)
+        << "R on the main screen: " << FirstDifference(Screen(), atStart);
+
+    Arrange(From::HddDoor);
+    bool shown = false, stillShownAfterX = false;
+    int typed = 0;
+    headless::SetPollHook([&] {
+        const bool door = Pixel(300, 110) == Blue && Pixel(215, BarProbeY(0)) == Magenta;
+        if (door && typed == 0) {
+            shown = true;
+            headless::TypeWhenAsked("x");
+            typed = 1;
+        } else if (typed == 1 && headless::KeysNotYetTyped() == 0) {
+            stillShownAfterX = door;
+            headless::TypeWhenAsked(" ");
+            typed = 2;
+        }
+    });
+    headless::PushKeys("R");
+    Pass();
+    headless::SetPollHook(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(stillShownAfterX) << "a key other than Space closed the door";
+    EXPECT_EQ(headless::KeysNotYetTyped(), 0u);
+    EXPECT_TRUE(Screen() == atStart) << FirstDifference(Screen(), atStart);
+    EXPECT_EQ(App.DoorMode.Text(), "main");
+}
+
+} // namespace
