@@ -307,7 +307,8 @@ private:
     }
 
     void DrawChanges(const std::vector<Change> &changes) const {
-        // Labels on three rows; a label takes the first row where it touches no other.
+        // Labels on three rows; a label takes the first row where it touches no other, and one that
+        // finds none is left out.
         struct Placed {
             int Left, Right, Row;
         };
@@ -325,7 +326,7 @@ private:
                 left = x - 2 - 8 * int(text.size());
             }
             const int right = left + 8 * int(text.size()) - 1;
-            int row = 0;
+            int row = -1;
             for (int candidate = 0; candidate < 3; ++candidate) {
                 const bool free = std::none_of(placed.begin(), placed.end(), [&](const Placed &p) {
                     return p.Row == candidate && left <= p.Right + 4 && right >= p.Left - 4;
@@ -335,6 +336,10 @@ private:
                     break;
                 }
             }
+            // Changes too close together for three rows keep their line without a label, rather
+            // than a label written over another.
+            if (row < 0)
+                continue;
             placed.push_back({left, right, row});
             // On a box of the panel's colour, which cuts the other changes' lines: a label is
             // seen beside its own line only.

@@ -39,7 +39,8 @@
 // - A run whose device or file size differs from the run before has, in every panel, a Red dotted
 //   line on column x(t): rows PT, PT + 2, ... below PB; and a label in Red 8 x 8 text (the new
 //   device, or the new size when only it changed) on a LightGray box one pixel wider all round,
-//   on rows PT + 2 to PT + 9 (or 10 or 20 rows lower, the first where it touches no other label)
+//   on rows PT + 2 to PT + 9 (or 10 or 20 rows lower, the first where it touches no other label;
+//   a label that touches one on all three is left out, its line stays)
 //   beginning at x + 3, or ending at x - 3 when it is cut on the right and the left has more room
 //   (a label too long is cut to its end, after "..").
 #pragma once

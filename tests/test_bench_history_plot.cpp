@@ -377,6 +377,26 @@ TEST_F(HistoryPlot, AFigureBeyondEveryScaleIsDrawnAtTheTop) {
 // A change between two runs of three: of the device, of the file size only, of nothing; in the
 // middle run (its label on the right of the line) or in the last (on the left). One figure, so
 // one panel over the whole screen.
+// Twelve runs a minute apart, each on the other device than the one before: more labels than
+// three rows hold. A label that finds no free row is left out, never written over another: the
+// first change's label stays whole.
+TEST_F(HistoryPlot, ChangesTooCloseForTheirLabelsKeepTheLabelsAlreadyThere) {
+    std::vector<HistoryEntry> entries;
+    for (int i = 0; i < 12; ++i) {
+        const std::string minute = (i < 10 ? "0" : "") + std::to_string(i);
+        entries.push_back(Entry("2026-12-01T12:" + minute + ":00Z",
+                                i % 2 ? "/dev/sdb1" : "/dev/sda1", 6553500,
+                                Hdd(100000000, 100000000, 100000000, 100000000)));
+    }
+    const Picture picture = Plot(entries);
+    const int64_t t0 = December1 + Day / 2;
+    for (int k = 0; k < 4; ++k) {
+        const Area a = PanelArea(k, 4);
+        const int x = XOf(a, t0 + 60, t0, t0 + 11 * 60);
+        ExpectText(picture, DefaultFont, x + 3, a.PT + 2, "/dev/sdb1", Red, LightGray);
+    }
+}
+
 struct ChangeCase {
     const char *Name;
     std::optional<std::string> Device;
