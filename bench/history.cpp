@@ -414,8 +414,10 @@ HistoryEntry EntryOfRun(std::string_view testName, std::string_view device, uint
         else if (figures[row] != 0) {
             figure.Mark = disturbed[row] ? FigureMark::Disturbed : FigureMark::Measured;
             figure.BytesPerSecond = figures[row];
+            // Whole nanoseconds, the stopwatch's own unit: the long double's last digits are
+            // noise that would only lengthen the line.
             if (seconds[row] > 0)
-                figure.Seconds = seconds[row];
+                figure.Seconds = std::round(seconds[row] * 1e9) / 1e9;
         } else
             figure.Mark = error != 0 ? FigureMark::Failed : FigureMark::NotTested;
         entry.Figures.push_back(std::move(figure));
