@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/graphics/fonts/font_tables.h"
 #include "platform/graphics/graphics.h"
@@ -15,18 +17,18 @@ namespace {
 constexpr std::size_t FramePixels = std::size_t(ScreenWidth) * ScreenHeight;
 constexpr int Glyph = 8; // the bitmap font's cell, in picture pixels
 
-// Sizes as the setup door gives them: decimal kilo-, mega- and gigabytes.
+// Sizes as the setup door gives them: decimal kilo-, mega- and gigabytes, to the nearest.
 std::string Bytes(uint64_t bytes) {
     char text[32];
     const double value = double(bytes);
     if (bytes < 1'000)
         std::snprintf(text, sizeof text, "%llu bytes", (unsigned long long)bytes);
-    else if (bytes < 1'000'000)
-        std::snprintf(text, sizeof text, "%.0f KB", std::floor(value / 1e3));
-    else if (bytes < 1'000'000'000)
-        std::snprintf(text, sizeof text, "%.1f MB", std::floor(value / 1e5) / 10);
+    else if (bytes < 999'500)
+        std::snprintf(text, sizeof text, "%.0f KB", value / 1e3);
+    else if (bytes < 999'950'000)
+        std::snprintf(text, sizeof text, "%.1f MB", value / 1e6);
     else
-        std::snprintf(text, sizeof text, "%.2f GB", std::floor(value / 1e7) / 100);
+        std::snprintf(text, sizeof text, "%.2f GB", value / 1e9);
     return text;
 }
 
@@ -195,9 +197,14 @@ bool WindowPicture::Update(uint64_t now, Frame &frame) {
         barShown_ = false;
         frame.Pixels = taken_->Pixels;
     }
-    title_ = WindowTitle(reading, now);
+    if (std::string title = WindowTitle(reading, now); title != title_) {
+        title_ = std::move(title);
+        titleChanged_ = true;
+    }
     return true;
 }
+
+bool WindowPicture::TakeTitleChange() { return std::exchange(titleChanged_, false); }
 
 int32_t WindowPicture::WaitMilliseconds(uint64_t now, int32_t limit) const {
     if (!showProgress_)

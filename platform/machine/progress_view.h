@@ -52,6 +52,8 @@ public:
     void StopProgress() { showProgress_ = false; }
     // The title for the picture last returned.
     const std::string &Title() const { return title_; }
+    // Whether the title changed since the last call.
+    bool TakeTitleChange();
     // The number of the picture taken last (grows with each one).
     uint64_t Version() const;
     // The picture taken last, without the progress.
@@ -65,6 +67,7 @@ private:
     PixelRect barRect_;
     uint64_t nextBar_ = 0; // when the bar is due again
     std::string title_;
+    bool titleChanged_ = false;
 };
 
 } // namespace machine

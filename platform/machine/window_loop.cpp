@@ -116,7 +116,6 @@ bool SettingOff(const char *name) {
 }
 
 std::unique_ptr<machine::WindowPicture> windowPicture;
-std::string windowTitle;
 
 // Shows the picture last taken and the progress over it, where either is new, and the title
 // that goes with them.
@@ -128,10 +127,8 @@ void ShowNewFrame() {
     backend::ShowFrame(frame);
     if (windowPicture->Version() != version)
         NoteShownFrame(windowPicture->Version());
-    if (windowPicture->Title() != windowTitle) {
-        windowTitle = windowPicture->Title();
-        backend::SetWindowTitle(windowTitle);
-    }
+    if (windowPicture->TakeTitleChange())
+        backend::SetWindowTitle(windowPicture->Title());
 }
 
 } // namespace
@@ -173,7 +170,6 @@ int RunWindowed(ProgramBody body) {
         return 1;
     }
     windowPicture = std::make_unique<WindowPicture>(!SettingOff("KORVENA_PROGRESS"));
-    windowTitle = windowPicture->Title();
     const bool soundOn = !SettingOff("KORVENA_SOUND");
     programEnded = false;
     SetFrameNotifier(backend::WakeWindow);
