@@ -39,6 +39,13 @@ void InitAppState() {
     for (bool &disturbed : App.SeqDisturbed)
         disturbed = false;
     App.RandDisturbed = false;
+    for (double &seconds : App.SeqSeconds)
+        seconds = 0;
+    App.RandSeconds = 0;
+    for (bool &stopped : App.SeqStopped)
+        stopped = false;
+    App.RandStopped = false;
+    App.CdFileBytes = 0;
     App.ResultsDevice = "";
     App.HddBlocks = 100;
     App.HddLetter = 'c';

@@ -32,6 +32,13 @@ struct AppState {
     // the device's.
     bool SeqDisturbed[4]; // slots 1 to 3
     bool RandDisturbed;
+    // The seconds the stopwatch timed the slot's phase in, for the history; 0: no figure.
+    double SeqSeconds[4]; // slots 1 to 3
+    double RandSeconds;
+    // The user stopped the slot's phase: the history marks its row "stopped".
+    bool SeqStopped[4]; // slots 1 to 3
+    bool RandStopped;
+    int64_t CdFileBytes;           // the size of the file the CD tests found; 0: none found
     ShortString<25> ResultsDevice; // the device whose tests wrote the slots; empty: none yet
     uint16_t HddBlocks;
     char HddLetter;

@@ -58,6 +58,7 @@ bool FindLargeCdFile(SearchRec &found) {
         return false;
     }
     while (found.Size < LargeFileSize) {
+        StopIfAsked(); // Esc stops the test; any other key abandons the search
         if (KeyPressed()) {
             TakeWaitingKey(); // it was typed to stop the search, not to answer the results door
             abandonedByKey = true;
@@ -69,12 +70,14 @@ bool FindLargeCdFile(SearchRec &found) {
             return false;
         }
     }
+    App.CdFileBytes = found.Size; // the history's file size
     SetColor(White);
     OutTextXY(DoorX(210), DoorY(70), "Found file " + found.Name + " ...Testing...");
     return true;
 }
 
 void CdSequentialTest() {
+    MeasuringSlot(1); // a stop in the search stops this figure
     SearchRec found;
     if (!FindLargeCdFile(found))
         return;
@@ -85,9 +88,10 @@ void CdSequentialTest() {
         bytes = uint32_t(found.Size);
     }
     const uint32_t requested = CdReads * uint32_t(blockSize);
+    const uint32_t fileBytes = uint32_t(found.Size);
+    const PhaseProgress phase(1, DeliverableBytes(blockSize, CdReads, fileBytes));
     // A file that shrank since it was found ends the reads as a read error.
-    const uint32_t delivered =
-        ReadBlocks(CdRoot() + found.Name, blockSize, CdReads, uint32_t(found.Size));
+    const uint32_t delivered = ReadBlocks(CdRoot() + found.Name, blockSize, CdReads, fileBytes);
     // Read after ReadBlocks returns: the phase also covers giving the block back and the close.
     const Real t = ReadStopwatch();
     KeepSeqResult(1, ReadFigure(bytes, requested, delivered, t));
@@ -96,6 +100,7 @@ void CdSequentialTest() {
 }
 
 void CdRandomTest() {
+    MeasuringSlot(4);
     SearchRec found;
     if (!FindLargeCdFile(found))
         return;

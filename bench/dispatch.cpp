@@ -8,8 +8,11 @@
 #include "bench/error_panel.h"
 #include "bench/floppy.h"
 #include "bench/hard_disk.h"
+#include "bench/history.h"
 #include "bench/results_door.h"
 #include "bench/run_record.h"
+#include "bench/transfer.h"
+#include "platform/machine/progress.h"
 #include "platform/runtime/drive_detection.h"
 #include "platform/runtime/files.h"
 
@@ -28,12 +31,35 @@ void ClearSlotsForRun(std::string_view testName, std::string_view device) {
             slot = 0;
         for (bool &disturbed : App.SeqDisturbed)
             disturbed = false;
+        for (double &seconds : App.SeqSeconds)
+            seconds = 0;
+        for (bool &stopped : App.SeqStopped)
+            stopped = false;
     }
     if (otherDevice || run.Random) {
         App.RandResult = 0;
         App.RandDisturbed = false;
+        App.RandSeconds = 0;
+        App.RandStopped = false;
     }
     App.ResultsDevice = device;
+    App.CdFileBytes = 0; // each CD test looks for its file again
+}
+
+// Esc stops the run while its tests measure, and only then: the error panel and the results door
+// read it as a key.
+struct StopAllowed {
+    StopAllowed() { progress::AllowStop(true); }
+    ~StopAllowed() { progress::AllowStop(false); }
+    StopAllowed(const StopAllowed &) = delete;
+    StopAllowed &operator=(const StopAllowed &) = delete;
+};
+
+void MarkStopped(uint16_t slot) {
+    if (slot >= 1 && slot <= 3)
+        App.SeqStopped[slot] = true;
+    else if (slot == 4)
+        App.RandStopped = true;
 }
 
 } // namespace
@@ -56,13 +82,14 @@ void RandomTests(std::string_view device) {
         HddRandomTest(HddTestFileName());
 }
 
-void RunTest(std::string_view testName, std::string_view device) {
+uint16_t MeasureRun(std::string_view testName, std::string_view device,
+                    const std::function<void(const RunTimeError &)> &onFailure) {
     drives::FindDrivesAgain(); // a disc or stick may have come or gone since the door opened
     ClearSlotsForRun(testName, device);
-    uint16_t error = 0;
     try {
         // The whole run on the one directory, and no other test on it meanwhile.
         const DriveHold hold(DeviceDrive(device));
+        const StopAllowed stoppable;
         if (testName == "seq")
             SequentialTests(device);
         if (testName == "ran")
@@ -77,9 +104,26 @@ void RunTest(std::string_view testName, std::string_view device) {
     } catch (const RunTimeError &failure) {
         // The failing test has closed its file and given its block back while unwinding; the
         // rest of a full test is not run.
-        error = failure.Code;
-        ShowErrorPanel(failure, DeviceDrive(device));
+        if (onFailure)
+            onFailure(failure);
+        return failure.Code;
+    } catch (const TestStopped &stop) {
+        // The user's stop is no error: the stopped phase gives no figure and the rest of a full
+        // test is not run, as after a failure, but no panel shows.
+        MarkStopped(stop.Slot);
     }
-    WriteRunRecord(testName, device, error);
+    return 0;
+}
+
+void RunTest(std::string_view testName, std::string_view device) {
+    const char letter = DeviceDrive(device);
+    const uint16_t error = MeasureRun(testName, device, [letter](const RunTimeError &failure) {
+        ShowErrorPanel(failure, letter);
+    });
+    // The record and the history say the same run, at the same time.
+    const HistoryEntry entry =
+        EntryOfRun(testName, device, error, error ? DosErrorText(error, letter) : "", "korvena");
+    WriteRunRecord(entry);
+    AppendToHistory(entry);
     ShowResultsDoor();
 }

@@ -16,13 +16,17 @@ namespace {
 constexpr uint16_t FloppyBlock = 1024;
 constexpr uint16_t FloppyBlocks = 128;
 constexpr long double FloppyBytes = 131072.0L; // 128 blocks of 1 KB
+constexpr uint32_t TestFileBytes = uint32_t(FloppyBlocks) * FloppyBlock;
 constexpr uint16_t RandomReads = 128;
 constexpr uint32_t RandomRecords = 30000;
 constexpr long double RandomReadBytes = 512.0L; // 128 reads of 4 bytes
 
 void WriteFloppyBlocks(File &file, uint16_t count) {
-    for (uint16_t i = 0; i < count; ++i)
+    for (uint16_t i = 0; i < count; ++i) {
+        StopIfAsked();
         WriteAll(file, App.IoBuffer, FloppyBlock);
+        progress::Count(FloppyBlock);
+    }
 }
 
 enum class Timing { Untimed, Timed };
@@ -46,22 +50,39 @@ void FloppySequentialTest(std::string_view fileName) {
     TransferBlock block;
     File testFile;
     OpenFileGuard testGuard(testFile);
-    WriteTestFile(testFile, fileName, Timing::Timed);
-    Real t = ReadStopwatch();
+    Real t = 0;
+    {
+        const PhaseProgress phase(3, TestFileBytes);
+        WriteTestFile(testFile, fileName, Timing::Timed);
+        t = ReadStopwatch();
+    }
     KeepSeqResult(3, Round64(FloppyBytes / t));
 
     File secondFile;
-    WritePhase(secondFile, "a:\\tesst.tmp", [&] { WriteFloppyBlocks(secondFile, 16); });
+    {
+        constexpr uint16_t SecondFileBlocks = 16;
+        // Written to prepare the read: a stop here marks the read's figure.
+        const PhaseProgress phase(1, uint32_t(SecondFileBlocks) * FloppyBlock);
+        WritePhase(secondFile, "a:\\tesst.tmp",
+                   [&] { WriteFloppyBlocks(secondFile, SecondFileBlocks); });
+    }
 
     OutTextXY(DoorX(210), DoorY(70), "Now TESTING,please wait...");
     Assign(testFile, fileName);
     Reset(testFile, 4);
-    StartStopwatch();
-    int32_t first, second;
-    // Two records a pass: records 0 to 32 767, 131 072 bytes.
-    for (uint16_t pass = 0; pass < 16384; ++pass)
-        Read(testFile, first, second);
-    t = ReadStopwatch();
+    {
+        constexpr uint16_t ReadPasses = 16384;
+        const PhaseProgress phase(1, uint32_t(ReadPasses) * 8);
+        StartStopwatch();
+        int32_t first, second;
+        // Two records a pass: records 0 to 32 767, 131 072 bytes.
+        for (uint16_t pass = 0; pass < ReadPasses; ++pass) {
+            StopIfAsked();
+            Read(testFile, first, second);
+            progress::Count(8);
+        }
+        t = ReadStopwatch();
+    }
     KeepSeqResult(1, Round64(FloppyBytes / t));
     KeepSeqResult(2, 0);
     Close(testFile);
@@ -72,18 +93,24 @@ void FloppyRandomTest(std::string_view fileName) {
     TransferBlock block;
     File testFile;
     OpenFileGuard guard(testFile);
-    WriteTestFile(testFile, fileName, Timing::Untimed);
+    {
+        const PhaseProgress phase(4, TestFileBytes);
+        WriteTestFile(testFile, fileName, Timing::Untimed);
+    }
 
     OutTextXY(DoorX(200), DoorY(70), "Now i'm testing random reading");
     Assign(testFile, fileName);
     Reset(testFile, 4);
     AdviseRandomReads(testFile);
+    const PhaseProgress phase(4, uint32_t(RandomReads) * 4);
     StartStopwatch();
     int32_t record;
     // The generator goes on where it stands: this test does not reseed it.
     for (uint16_t pass = 0; pass < RandomReads; ++pass) {
+        StopIfAsked();
         Seek(testFile, static_cast<int32_t>(Random(RandomRecords)));
         Read(testFile, record);
+        progress::Count(4);
     }
     Close(testFile);
     const Real t = ReadStopwatch();

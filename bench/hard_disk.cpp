@@ -15,11 +15,12 @@ namespace {
 constexpr uint16_t ReadPhaseBlocks = 100;
 constexpr int32_t RandomMargin = 1000; // records kept clear of the end of the file
 
-// One phase of ReadPhaseBlocks reads of blockSize bytes from the file the write phase left:
-// its figure, and its time in seconds.
-int64_t ReadPhase(uint16_t blockSize, long double &seconds) {
+// One phase of ReadPhaseBlocks reads of blockSize bytes from the file the write phase left, for
+// result slot: its figure, and its time in seconds.
+int64_t ReadPhase(uint16_t slot, uint16_t blockSize, long double &seconds) {
     const uint32_t requested = ReadPhaseBlocks * uint32_t(blockSize);
     const uint32_t written = uint32_t(App.HddBlocks) * IoBlockSize;
+    const PhaseProgress phase(slot, DeliverableBytes(blockSize, ReadPhaseBlocks, written));
     const uint32_t delivered = ReadBlocks(HddTestFileName(), blockSize, ReadPhaseBlocks, written);
     seconds = Stopwatch.LastElapsed;
     return ReadFigure(requested, requested, delivered, seconds);
@@ -33,28 +34,37 @@ void HddWriteTestFile(uint16_t blockSize) {
     TransferBlock block;
     File file;
     WritePhase(file, HddTestFileName(), [&] {
-        for (uint16_t i = 0; i < App.HddBlocks; ++i)
+        for (uint16_t i = 0; i < App.HddBlocks; ++i) {
+            StopIfAsked();
             WriteAll(file, App.IoBuffer, blockSize);
+            progress::Count(blockSize);
+        }
     });
     block.Release();
 }
 
 void HddSequentialTest() {
     OutTextXY(DoorX(200), DoorY(40), HddTestFileName());
-    // The write phase covers getting the block, creating, writing, closing and giving it back.
-    StartStopwatch();
-    HddWriteTestFile(IoBlockSize);
-    const Real t = ReadStopwatch();
-    HddTimes.Write = t;
-    KeepSeqResult(3, Round64(App.HddBlocks * 65535.0L / t));
+    {
+        const PhaseProgress phase(3, uint32_t(App.HddBlocks) * IoBlockSize);
+        // The write phase covers getting the block, creating, writing, closing and giving it back.
+        StartStopwatch();
+        HddWriteTestFile(IoBlockSize);
+        const Real t = ReadStopwatch();
+        HddTimes.Write = t;
+        KeepSeqResult(3, Round64(App.HddBlocks * 65535.0L / t));
+    }
 
-    KeepSeqResult(1, ReadPhase(IoBlockSize, HddTimes.Read64));
+    KeepSeqResult(1, ReadPhase(1, IoBlockSize, HddTimes.Read64));
     OutTextXY(DoorX(200), DoorY(70), std::string("...Testing Hard Disk ") + App.HddLetter);
-    KeepSeqResult(2, ReadPhase(32768, HddTimes.Read32));
+    KeepSeqResult(2, ReadPhase(2, 32768, HddTimes.Read32));
 }
 
 void HddRandomTest(std::string_view fileName) {
-    HddWriteTestFile(16384);
+    {
+        const PhaseProgress phase(4, uint32_t(App.HddBlocks) * 16384);
+        HddWriteTestFile(16384);
+    }
     // 16 384-byte blocks of 4096 records each.
     KeepRandResult(RandomReadTest(fileName, RandomMargin, int32_t(App.HddBlocks) * 4096));
     HddTimes.Random = Stopwatch.LastElapsed;

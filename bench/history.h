@@ -33,6 +33,7 @@ struct HistoryFigure {
     std::optional<int64_t> BytesPerSecond; // null unless Measured or Disturbed
     FigureMark Mark = FigureMark::NotTested;
     std::optional<double> Seconds; // the phase's time; null when it did not run
+    bool operator==(const HistoryFigure &) const = default;
 };
 
 struct HistoryEntry {
@@ -48,6 +49,7 @@ struct HistoryEntry {
     std::vector<HistoryFigure> Figures; // the four rows, in the door's order
     uint16_t Error = 0;                 // 0: none
     std::string ErrorText;
+    bool operator==(const HistoryEntry &) const = default;
 };
 
 // The words of a mark as the file and the record write them.
@@ -66,6 +68,8 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line, std::string 
 
 // Seconds since 1970 of an entry's time; nullopt when it is not one.
 std::optional<int64_t> EntrySeconds(const HistoryEntry &entry);
+// The entry's time for seconds since 1970: "2026-12-25T01:30:00Z"; empty when out of range.
+std::string TimeOfSeconds(int64_t seconds);
 
 // The history file: $XDG_STATE_HOME/korvena/runs.jsonl, or ~/.local/state/korvena/runs.jsonl;
 // empty when KORVENA_HISTORY=off or there is no absolute place for it.
@@ -74,6 +78,8 @@ std::string HistoryFile();
 // Appends the entry's line with one write (O_APPEND): lines of two programs never interleave. A
 // line that cannot be written gives one warning on stderr; the run goes on.
 void AppendToHistory(const HistoryEntry &entry);
+// The warning is given again after an earlier one (tests).
+void ResumeHistoryWarnings();
 
 // Every entry of the file in its order; a broken line is skipped with a warning (line number and
 // why) in Warnings. The file is never written. A missing file is an empty history.

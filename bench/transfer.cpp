@@ -1,11 +1,12 @@
 // The disk tests' shared pieces: transfer block, file guard, the partial file after a full disk,
-// full writes, block reads, random reads.
+// full writes, block reads, random reads, a phase's progress area and its stop.
 #include "bench/transfer.h"
 
 #include <algorithm>
 
 #include "appstate/app_state.h"
 #include "bench/stopwatch.h"
+#include "platform/graphics/graphics.h"
 #include "platform/machine/services.h"
 #include "platform/runtime/access_hint.h"
 #include "platform/runtime/dos.h"
@@ -54,6 +55,29 @@ void RemoveAfterDiskFull(File &file, RunTimeError &error) {
     }
 }
 
+namespace {
+uint16_t measuringSlot = 0;
+} // namespace
+
+void MeasuringSlot(uint16_t slot) { measuringSlot = slot; }
+
+void StopTest() { throw TestStopped{measuringSlot}; }
+
+progress::Area DoorProgressArea() {
+    // Below the second progress line (Y + 70), inside the menu rectangle's left and right edges.
+    const DoorRectangle &door = App.DoorRect;
+    const int menuLeft = door.X + int(unsigned(door.Width) / 3);
+    progress::Area area;
+    area.Left = int16_t(menuLeft + 10);
+    area.Right = int16_t(door.X + door.Width - 20);
+    area.Top = int16_t(door.Y + 100);
+    area.Bottom = int16_t(door.Y + 140);
+    area.Bar = Blue;
+    area.Background = LightGray;
+    area.Text = Magenta;
+    return area;
+}
+
 void WriteAll(File &file, const void *buffer, uint16_t count, Where where) {
     uint16_t result = 0;
     BlockWrite(file, buffer, count, result, where);
@@ -71,18 +95,22 @@ uint32_t ReadBlocks(std::string_view path, uint16_t blockSize, uint16_t count, u
     uint32_t delivered = 0;
     StartStopwatch();
     for (uint16_t i = 0; i < count; ++i) {
+        StopIfAsked();
         uint16_t result = 0;
         BlockRead(file, App.IoBuffer, blockSize, result);
+        progress::Count(result);
         delivered += result;
     }
     ReadStopwatch();
-    const uint32_t requested = uint32_t(count) * blockSize;
-    const uint32_t deliverable = std::min(requested, fileBytes > 0 ? fileBytes - 1 : 0);
-    if (delivered < deliverable)
+    if (delivered < DeliverableBytes(blockSize, count, fileBytes))
         RaiseFileError(DosErrorCode::DiskReadError, file, "read");
     block.Release();
     Close(file);
     return delivered;
+}
+
+uint32_t DeliverableBytes(uint16_t blockSize, uint16_t count, uint32_t fileBytes) {
+    return std::min(uint32_t(count) * blockSize, fileBytes > 0 ? fileBytes - 1 : 0);
 }
 
 uint32_t ReadPhaseBytes(uint32_t nominal, uint32_t delivered) {
@@ -103,8 +131,10 @@ int32_t DrawRecord(int32_t range) {
 void ReadRandomRecords(File &file, int32_t range) {
     int32_t a, b, c, d;
     for (uint16_t pass = 0; pass < RandomPasses; ++pass) {
+        StopIfAsked();
         Seek(file, DrawRecord(range));
         Read(file, a, b, c, d);
+        progress::Count(16);
     }
 }
 
@@ -121,6 +151,7 @@ int64_t RandomReadTest(std::string_view path, int32_t margin, int32_t knownRecor
     AdviseRandomReads(file);
     // An empty file has no 16 bytes to read anywhere: nothing is measured.
     const bool readable = records >= 4;
+    const PhaseProgress phase(4, readable ? RandomBytes : 0);
     StartStopwatch();
     if (readable)
         ReadRandomRecords(file, records - margin);
@@ -133,9 +164,12 @@ int64_t RandomReadTest(std::string_view path, int32_t margin, int32_t knownRecor
 void KeepSeqResult(uint16_t slot, int64_t figure) {
     App.SeqResults[slot] = figure;
     App.SeqDisturbed[slot] = figure != 0 && Stopwatch.Disturbed;
+    // A slot a device has no test for is kept as 0 after another phase's reading.
+    App.SeqSeconds[slot] = figure != 0 ? double(Stopwatch.LastElapsed) : 0;
 }
 
 void KeepRandResult(int64_t figure) {
     App.RandResult = figure;
     App.RandDisturbed = figure != 0 && Stopwatch.Disturbed;
+    App.RandSeconds = figure != 0 ? double(Stopwatch.LastElapsed) : 0;
 }

@@ -1,13 +1,52 @@
 // What every disk test shares: its own transfer block, a file closed however the test ends, a
 // write phase that leaves no partial file, writes that must move every byte, the timed block reads
-// and their figure, and the random reads over a range that may be empty.
+// and their figure, the random reads over a range that may be empty, and a phase's progress and
+// its stop by the user.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "platform/machine/progress.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_error.h"
+
+// A test the user stopped with Esc unwinds as a failing one does (its file closed, its block given
+// back, a partial file removed) but is no run-time error: the stopped phase gives no figure and no
+// error panel shows. Slot is the result slot the stopped phase was measuring: 1 to 3 for
+// SeqResults, 4 for RandResult.
+struct TestStopped {
+    uint16_t Slot = 0;
+};
+
+// The result slot (1 to 3, or 4 for the random result) that the test measures from now on, the
+// one a stop marks: set by each phase's progress, and by the CD-ROM tests' search before it.
+void MeasuringSlot(uint16_t slot);
+
+[[noreturn]] void StopTest();
+// Between two block operations: one memory read, no system call, the stop only when asked.
+inline void StopIfAsked() {
+    if (progress::StopAsked()) [[unlikely]]
+        StopTest();
+}
+
+// The open door's free area under the progress lines, inside its menu rectangle, in the door's
+// colours: where the window shows a phase's bar.
+progress::Area DoorProgressArea();
+
+// A phase's progress for as long as it lives: made before the phase's stopwatch starts with the
+// slot it measures and its total bytes (counted with progress::Count after each block operation),
+// ended however the phase ends.
+class PhaseProgress {
+public:
+    PhaseProgress(uint16_t slot, uint64_t totalBytes) {
+        MeasuringSlot(slot);
+        progress::Begin(DoorProgressArea(), totalBytes);
+    }
+    ~PhaseProgress() { progress::End(); }
+    PhaseProgress(const PhaseProgress &) = delete;
+    PhaseProgress &operator=(const PhaseProgress &) = delete;
+};
 
 // The test's own 65535-byte block in IoBuffer for as long as the test runs; IoBuffer gets back
 // what it held before. The destructor gives the block back when a failure unwinds the test.
@@ -43,7 +82,7 @@ void RemoveAfterDiskFull(File &file, RunTimeError &error);
 
 // A test file's write phase: Assign and Rewrite fileName with record size 1, run writes, then
 // Close. While it runs, a program ended by a signal or by its window removes the partial file;
-// a full disk makes the test remove it. A file written to the end stays.
+// a full disk or a stop makes the test remove it. A file written to the end stays.
 template <typename Writes> void WritePhase(File &file, std::string_view fileName, Writes writes) {
     struct Watch {
         Watch() { ExpectPartialFile(); }
@@ -63,6 +102,10 @@ template <typename Writes> void WritePhase(File &file, std::string_view fileName
         if (created)
             RemoveAfterDiskFull(file, error); // the guard has closed it
         throw;
+    } catch (const TestStopped &) {
+        if (created)
+            RemoveCreatedFile(file); // closed; removed only while its name still holds it
+        throw;
     }
 }
 
@@ -80,6 +123,9 @@ int32_t DrawRecord(int32_t range);
 // (all of it but byte 0, at most count blocks) met a file shortened under them, run-time error
 // 100, never a figure. Returns the bytes the reads delivered.
 uint32_t ReadBlocks(std::string_view path, uint16_t blockSize, uint16_t count, uint32_t fileBytes);
+// What those reads can deliver from a file of fileBytes: all of it but byte 0, at most count
+// blocks. The total of their progress.
+uint32_t DeliverableBytes(uint16_t blockSize, uint16_t count, uint32_t fileBytes);
 
 // The bytes a read phase's figure divides: the nominal count when all but the byte skipped at the
 // start arrived, otherwise what the reads delivered (a file shorter than the phase).

@@ -1,6 +1,6 @@
 // The record of a run: one line on standard output with the device, the test, the four rows (the
-// run's own figures), its error, the tested drive's host directory and the device under it; the
-// screen stays as it was.
+// run's own figures), its error, the tested drive's host directory and the device under it, the
+// time and the version; no value can fake a field; the screen stays as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,6 +152,15 @@ protected:
     void TearDown() override { drives::UseDriveSources({}); }
 };
 
+// The time and version every case's line ends with: the entry's own.
+constexpr const char *Ending = " | time=2026-12-25T01:30:00Z | version=9.8.7";
+
+HistoryEntry AtFixedTime(HistoryEntry entry) {
+    entry.Time = "2026-12-25T01:30:00Z";
+    entry.Version = "9.8.7";
+    return entry;
+}
+
 TEST_P(RunRecordTest, WritesOneLineWithTheFourRowsAndTheDrive) {
     const RecordCase &c = GetParam();
     App.SeqResults[1] = c.Figures[0];
@@ -169,10 +178,10 @@ TEST_P(RunRecordTest, WritesOneLineWithTheFourRowsAndTheDrive) {
                                       FramebufferPixels() + ScreenWidth * ScreenHeight);
 
     ::testing::internal::CaptureStdout();
-    WriteRunRecord(c.TestName, c.Device, c.Error);
+    WriteRunRecord(AtFixedTime(EntryOfRun(c.TestName, c.Device, c.Error, "", "korvena")));
     const std::string out = ::testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(out, std::string(c.Line) + "\n");
+    EXPECT_EQ(out, std::string(c.Line) + Ending + "\n");
     EXPECT_EQ(std::memcmp(before.data(), FramebufferPixels(), before.size()), 0)
         << "the screen is not touched";
 }
@@ -180,15 +189,76 @@ TEST_P(RunRecordTest, WritesOneLineWithTheFourRowsAndTheDrive) {
 INSTANTIATE_TEST_SUITE_P(Rows, RunRecordTest, ::testing::ValuesIn(Cases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
-// A host directory may hold any byte; the record stays one line and its fields stay apart.
-TEST(RunRecord, DriveDirectoryWithANewlineStaysOnOneLine) {
+// A host directory, a device's name and model and a typed letter may hold any byte; the record
+// stays one line, and nothing in a value reads as a separator or a field of its own.
+struct OddValueCase {
+    const char *Name;
+    std::string Directory;
+    char Letter;
+    std::string Device, Model;
+    std::string Expected; // found in the line
+};
+
+const OddValueCase OddValues[] = {
+    {"NewlineAndBackslash", "/tmp/two\nlines\\and", 'c', "", "",
+     " | drive=/tmp/two\\012lines\\134and | time="},
+    {"FakeField", "/tmp/k | 64K Write=999999999", 'c', "", "",
+     " | drive=/tmp/k \\174 64K Write\\075999999999 | time="},
+    {"LetterIsASeparator", "/tmp/korvena-c", '|', "", "", "korvena: HDD seq \\174: | 64K Seq.R="},
+    {"LetterIsAnEqualsSign", "/tmp/korvena-c", '=', "", "", "korvena: HDD seq \\075: | 64K Seq.R="},
+    {"ModelWithQuotesAndSeparators", "/tmp/korvena-c", 'c', "/dev/sd=b|1",
+     "Stick \"Pro\" | model=x",
+     " | device=/dev/sd\\075b\\1741 | model=\"Stick \\042Pro\\042 \\174 model\\075x\" | time="},
+};
+
+class RunRecordOddValues : public ::testing::TestWithParam<OddValueCase> {
+protected:
+    // A machine whose only block device is a disc elsewhere: the device fields are the case's.
+    void SetUp() override {
+        const std::string fixtures = std::string(KORVENA_SOURCE_DIR) + "/tests/drives/";
+        drives::UseDriveSources({fixtures + "record.mountinfo", fixtures + "sys/class/block"});
+    }
+    void TearDown() override { drives::UseDriveSources({}); }
+};
+
+TEST_P(RunRecordOddValues, StayInTheirFieldOnOneLine) {
+    const OddValueCase &c = GetParam();
     headless::Reset();
     ClearAppState();
     InitAppState();
-    SetDrive('c', "/tmp/two\nlines\\and | bar");
-    const std::string line = RunRecord("seq", "HDD");
+    App.HddLetter = c.Letter;
+    SetDrive(c.Letter, c.Directory);
+    HistoryEntry entry = AtFixedTime(EntryOfRun("seq", "HDD", 0, "", "korvena"));
+    if (!c.Device.empty()) {
+        entry.Device = c.Device;
+        entry.Model = c.Model;
+    }
+    const std::string line = RunRecord(entry);
     EXPECT_EQ(line.find('\n'), std::string::npos);
-    EXPECT_NE(line.find(" | drive=/tmp/two\\012lines\\134and | bar"), std::string::npos) << line;
+    EXPECT_NE(line.find(c.Expected), std::string::npos) << line;
+    // The fields are the line's own: the four rows, drive, [device, model,] time and version.
+    const std::size_t fields = std::count(line.begin(), line.end(), '|');
+    EXPECT_EQ(fields, c.Device.empty() ? 7u : 9u) << line;
+    const std::size_t equals = std::count(line.begin(), line.end(), '=');
+    EXPECT_EQ(equals, fields) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Escapes, RunRecordOddValues, ::testing::ValuesIn(OddValues),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// The record and the history entry of a run are one: the line's time is the entry's.
+TEST(RunRecord, TimeAndVersionAreTheEntrysAndEndTheLine) {
+    headless::Reset();
+    ClearAppState();
+    InitAppState();
+    SetDrive('c', "/tmp/korvena-c");
+    const HistoryEntry entry = EntryOfRun("seq", "HDD", 0, "", "korvena");
+    ASSERT_TRUE(EntrySeconds(entry)) << entry.Time;
+    const std::string line = RunRecord(entry);
+    const std::string ending = " | time=" + entry.Time + " | version=" + entry.Version;
+    ASSERT_GE(line.size(), ending.size());
+    EXPECT_EQ(line.substr(line.size() - ending.size()), ending) << line;
+    EXPECT_FALSE(entry.Version.empty());
 }
 
 // The reader of the records has gone (`korvena | true`): the write fails, which is said once on
@@ -209,15 +279,16 @@ TEST(RunRecord, FailedWriteIsSaidOnceAndLaterRecordsAreSkipped) {
     dup2(closed[1], STDOUT_FILENO);
 
     ::testing::internal::CaptureStderr();
-    WriteRunRecord("seq", "HDD");
+    const HistoryEntry entry = EntryOfRun("full", "HDD", 0, "", "korvena");
+    WriteRunRecord(entry);
     dup2(working[1], STDOUT_FILENO);
-    WriteRunRecord("ran", "HDD");
+    WriteRunRecord(entry);
     const std::string said = ::testing::internal::GetCapturedStderr();
     char arrived[512];
     const ssize_t skipped = read(working[0], arrived, sizeof arrived);
 
     ResumeRunRecords();
-    WriteRunRecord("full", "HDD");
+    WriteRunRecord(entry);
     const ssize_t written = read(working[0], arrived, sizeof arrived);
 
     dup2(savedStdout, STDOUT_FILENO);
@@ -230,7 +301,7 @@ TEST(RunRecord, FailedWriteIsSaidOnceAndLaterRecordsAreSkipped) {
     EXPECT_EQ(skipped, -1) << "the later record was written: "
                            << std::string(arrived, std::size_t(std::max<ssize_t>(skipped, 0)));
     ASSERT_GT(written, 0);
-    EXPECT_EQ(std::string(arrived, std::size_t(written)), RunRecord("full", "HDD") + "\n")
+    EXPECT_EQ(std::string(arrived, std::size_t(written)), RunRecord(entry) + "\n")
         << "only the resumed record, nothing left over from the failed one";
 }
 

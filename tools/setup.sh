@@ -9,6 +9,7 @@ set -euo pipefail
 
 program=(
     build-essential cmake pkg-config libsdl2-dev libpng-dev libmount-dev
+    nlohmann-json3-dev # the run history's JSON lines
     console-setup-linux hershey-fonts-data # the fonts, read at build time
 )
 package=(dpkg-dev file) # dpkg-shlibdeps finds the package's run-time dependencies

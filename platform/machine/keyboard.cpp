@@ -8,6 +8,7 @@
 
 #include "platform/machine/backend.h"
 #include "platform/machine/machine_internal.h"
+#include "platform/machine/progress.h"
 #include "platform/machine/script.h"
 #include "platform/machine/services.h"
 #include "platform/runtime/run_error.h"
@@ -59,6 +60,32 @@ struct Keyboard {
 };
 Keyboard keyboard;
 
+constexpr uint8_t EscapeKey = 0x1B;
+
+// Whether the key typed is the Esc that stops the running test: it then asks for the stop and
+// never waits in the buffer, where the results door would drop it anyway. At any other time Esc
+// is a key like the others.
+bool StopsTest(uint8_t byte) {
+    if (byte != EscapeKey || !progress::StopAllowed())
+        return false;
+    progress::AskStop();
+    return true;
+}
+
+// Keys as typed into the buffer; both bytes of an extended key go in together (its scan code is
+// never taken for an Esc). Call with the mutex held.
+void Append(std::string_view keys) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const uint8_t byte = static_cast<uint8_t>(keys[i]);
+        if (byte == 0 && i + 1 < keys.size()) {
+            keyboard.Buffer.push_back(0);
+            keyboard.Buffer.push_back(static_cast<uint8_t>(keys[++i]));
+        } else if (!StopsTest(byte)) {
+            keyboard.Buffer.push_back(byte);
+        }
+    }
+}
+
 // Takes what stdin has ready, without waiting, as far as the buffer has room.
 void PullStdin() {
     std::lock_guard lock(keyboard.Mutex);
@@ -81,7 +108,7 @@ void PullStdin() {
         if (byte == '\n') {
             if (!keyboard.LastWasCr)
                 keyboard.Buffer.push_back('\r');
-        } else {
+        } else if (!StopsTest(byte)) {
             keyboard.Buffer.push_back(byte);
         }
         keyboard.LastWasCr = byte == '\r';
@@ -148,7 +175,7 @@ bool FeedKeys(std::string_view bytes) {
     std::lock_guard lock(keyboard.Mutex);
     if (keyboard.Buffer.size() + bytes.size() > HostKeyBufferLimit)
         return false;
-    keyboard.Buffer.insert(keyboard.Buffer.end(), bytes.begin(), bytes.end());
+    Append(bytes);
     return true;
 }
 
@@ -253,7 +280,7 @@ namespace headless {
 
 void PushKeys(std::string_view keys) {
     std::lock_guard lock(keyboard.Mutex);
-    keyboard.Buffer.insert(keyboard.Buffer.end(), keys.begin(), keys.end());
+    Append(keys);
 }
 
 void PushKey(char key) { PushKeys(std::string_view(&key, 1)); }

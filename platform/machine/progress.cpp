@@ -3,6 +3,7 @@
 #include "platform/machine/progress.h"
 
 #include <mutex>
+#include <utility>
 
 #include "platform/machine/host_clock.h"
 
@@ -21,6 +22,7 @@ Area area;
 uint64_t total = 0;
 uint64_t startNanoseconds = 0;
 std::atomic<bool> stopAllowed{false};
+std::function<void(const Reading &)> endWatcher; // the program thread's alone, as Begin and End
 
 } // namespace
 
@@ -34,8 +36,14 @@ void Begin(const Area &where, uint64_t totalBytes) {
 }
 
 void End() {
+    if (endWatcher)
+        endWatcher(Read());
     const std::lock_guard lock(phaseMutex);
     active = false;
+}
+
+void WatchPhaseEnds(std::function<void(const Reading &)> watcher) {
+    endWatcher = std::move(watcher);
 }
 
 Reading Read() {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace progress {
 
@@ -39,6 +40,10 @@ struct Reading {
     uint64_t StartNanoseconds = 0;
 };
 Reading Read();
+
+// Called by End with the phase's last reading, before it ends: a test sees each phase's total and
+// the bytes it counted. An empty watcher removes it.
+void WatchPhaseEnds(std::function<void(const Reading &)> watcher);
 
 // Stopping: a test allows it while it runs; Esc asks for it then (from the window or a script);
 // the test looks between two block operations with StopAsked, one relaxed atomic load.

@@ -376,6 +376,25 @@ Detection DetectDrives(const DriveSources &sources, const FixedLetters &fixed,
     return detection;
 }
 
+namespace {
+
+// The mount that holds a directory: the one with the longest mount point holding it; of two on
+// the same place the later hides the earlier. nullptr when there is none or the table cannot be
+// read.
+const Mount *HolderOf(const std::string &directory, const std::vector<Mount> &mounts) {
+    char resolved[PATH_MAX];
+    const std::string path =
+        realpath(directory.c_str(), resolved) ? resolved : WithoutTrailingSlashes(directory);
+    const Mount *holder = nullptr;
+    for (const Mount &mount : mounts)
+        if ((mount.Directory == "/" || IsUnder(path, mount.Directory)) &&
+            (!holder || mount.Directory.size() >= holder->Directory.size()))
+            holder = &mount;
+    return holder;
+}
+
+} // namespace
+
 BlockDevice DeviceOfDirectory(const std::string &directory, const DriveSources &sources) {
     if (directory.empty())
         return {};
@@ -383,16 +402,7 @@ BlockDevice DeviceOfDirectory(const std::string &directory, const DriveSources &
     std::string problem;
     if (!ReadMountTable(sources.MountTable, mounts, problem))
         return {};
-    char resolved[PATH_MAX];
-    const std::string path =
-        realpath(directory.c_str(), resolved) ? resolved : WithoutTrailingSlashes(directory);
-    // The longest mount point holding the path; of two on the same place the later hides the
-    // earlier.
-    const Mount *holder = nullptr;
-    for (const Mount &mount : mounts)
-        if ((mount.Directory == "/" || IsUnder(path, mount.Directory)) &&
-            (!holder || mount.Directory.size() >= holder->Directory.size()))
-            holder = &mount;
+    const Mount *holder = HolderOf(directory, mounts);
     if (!holder || holder->Pseudo)
         return {};
     SysBlock devices(sources.SysBlock);
@@ -400,6 +410,17 @@ BlockDevice DeviceOfDirectory(const std::string &directory, const DriveSources &
     if (!device)
         return {};
     return {"/dev/" + device->Name, device->Model, KindOf(*device, *holder)};
+}
+
+std::string FileSystemOfDirectory(const std::string &directory, const DriveSources &sources) {
+    if (directory.empty())
+        return {};
+    std::vector<Mount> mounts;
+    std::string problem;
+    if (!ReadMountTable(sources.MountTable, mounts, problem))
+        return {};
+    const Mount *holder = HolderOf(directory, mounts);
+    return holder ? holder->Type : std::string();
 }
 
 } // namespace drives

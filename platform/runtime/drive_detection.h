@@ -59,6 +59,9 @@ Detection DetectDrives(const DriveSources &sources, const FixedLetters &fixed,
 // The block device under a directory (the mount with the longest mount point that holds it);
 // an empty Device when the table cannot be read or the file system is on no block device.
 BlockDevice DeviceOfDirectory(const std::string &directory, const DriveSources &sources = {});
+// The type of the file system that holds a directory, as the mount table names it ("ext4",
+// "tmpfs", "vfat"), pseudo file systems included; empty when the table cannot be read.
+std::string FileSystemOfDirectory(const std::string &directory, const DriveSources &sources = {});
 
 // The found letters of the drive layer (see platform/runtime/files.h), worked out again from the
 // system's devices now; letters set by a setting or by the program never change. A table that

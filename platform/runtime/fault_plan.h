@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 enum class FileOperation : uint8_t { Open, Read, Write, Seek, Close };
 
@@ -16,6 +17,10 @@ void PlanShortWrite(uint32_t nth, uint32_t bytes);
 // The nth BlockWrite from now moves the given number of bytes and then fails with hostErrno,
 // as a device that breaks (or fills up) in the middle of a transfer.
 void PlanWriteFailingAfter(uint32_t nth, uint32_t bytes, int hostErrno);
+// Runs hook at every file operation from now on, before the operation and its planned fault: a
+// test acts at a chosen point of a transfer (types a key in the middle of a write). An empty hook
+// removes it; so does ClearFileFaults.
+void SetFileOperationHook(std::function<void(FileOperation)> hook);
 void ClearFileFaults();
 
 namespace fault_plan {

@@ -1,4 +1,5 @@
 // The fault plan of the file layer: planned host failures for tests.
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/fault_plan.h"
@@ -12,6 +13,7 @@ struct PlannedFault {
 };
 
 std::vector<PlannedFault> plan;
+std::function<void(FileOperation)> operationHook;
 
 void Add(FileOperation operation, uint32_t nth, fault_plan::Fault fault) {
     if (nth > 0)
@@ -32,11 +34,20 @@ void PlanWriteFailingAfter(uint32_t nth, uint32_t bytes, int hostErrno) {
     Add(FileOperation::Write, nth, {hostErrno, true, bytes});
 }
 
-void ClearFileFaults() { plan.clear(); }
+void SetFileOperationHook(std::function<void(FileOperation)> hook) {
+    operationHook = std::move(hook);
+}
+
+void ClearFileFaults() {
+    plan.clear();
+    operationHook = nullptr;
+}
 
 namespace fault_plan {
 
 Fault Next(FileOperation operation) {
+    if (operationHook)
+        operationHook(operation);
     Fault strikes;
     for (auto it = plan.begin(); it != plan.end();) {
         if (it->Operation == operation && --it->Remaining == 0) {
