@@ -38,6 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"WiderThanTall", 1920, 1080, {320, 60, 1280, 960}},
                       FitCase{"TallerThanWide", 1280, 1024, {0, 32, 1280, 960}},
                       FitCase{"JustOverOnce", 700, 500, {30, 10, 640, 480}},
+                      FitCase{"Resized1000x700", 1000, 700, {180, 110, 640, 480}},
+                      FitCase{"Resized1300x1000", 1300, 1000, {10, 20, 1280, 960}},
                       FitCase{"Screen4K", 3840, 2160, {640, 120, 2560, 1920}},
                       FitCase{"TooSmall", 320, 240, {0, 0, 320, 240}},
                       FitCase{"TooSmallAndWide", 400, 240, {40, 0, 320, 240}},
@@ -47,8 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
 // The cursor warp puts the host cursor on the output pixel that the pointer reads back as the
 // same picture pixel, at every scale and in the letterbox.
 TEST(PictureFit, AWarpedCursorReadsBackAsTheSamePixel) {
-    for (const auto &[width, height] :
-         std::vector<std::pair<int, int>>{{640, 480}, {1280, 960}, {1920, 1080}, {2000, 1500}}) {
+    for (const auto &[width, height] : std::vector<std::pair<int, int>>{{640, 480},
+                                                                        {1280, 960},
+                                                                        {1920, 1080},
+                                                                        {2000, 1500},
+                                                                        {1000, 700},
+                                                                        {1300, 1000},
+                                                                        {700, 1000}}) {
         const PictureFit fit = machine::FitPicture(width, height);
         for (int x = 0; x < ScreenWidth; ++x)
             ASSERT_EQ(fit.ScreenX(fit.OutputX(x)), x) << width << "x" << height << " x " << x;
@@ -66,6 +73,45 @@ TEST(PictureFit, AWarpedCursorReadsBackAsTheSamePixel) {
     for (int x = 0; x < ScreenWidth; ++x)
         ASSERT_LE(std::abs(half.ScreenX(half.OutputX(x)) - x), 1) << x;
 }
+
+struct PointerCase {
+    const char *Name;
+    int Width, Height; // the window's output
+    int HostX, HostY;  // the host pointer in it
+    int X, Y;          // the picture's pixel under it
+};
+
+class Pointer : public ::testing::TestWithParam<PointerCase> {};
+
+// A window resized to any size: the host pointer lands on the picture's pixel under it, at a
+// whole scale with black around (offset and scale taken off), or shrunk below 640 x 480.
+TEST_P(Pointer, AHostPositionMapsToThePicturesPixelUnderIt) {
+    const PointerCase &c = GetParam();
+    const PictureFit fit = machine::FitPicture(c.Width, c.Height);
+    EXPECT_EQ((std::vector<int>{fit.ScreenX(c.HostX), fit.ScreenY(c.HostY)}),
+              (std::vector<int>{c.X, c.Y}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowSizes, Pointer,
+    ::testing::Values(
+        // The hard-disk icon's point (170, 50) at scale 1, the picture at (180, 110).
+        PointerCase{"Scale1Centred", 1000, 700, 180 + 170, 110 + 50, 170, 50},
+        PointerCase{"Scale1FirstPixel", 1000, 700, 180, 110, 0, 0},
+        PointerCase{"Scale1LastPixel", 1000, 700, 180 + 639, 110 + 479, 639, 479},
+        PointerCase{"Scale1LeftOfThePicture", 1000, 700, 179, 110, -1, 0},
+        // At scale 2 (the picture at (10, 20)) each of the four output pixels of a square.
+        PointerCase{"Scale2", 1300, 1000, 10 + 340, 20 + 100, 170, 50},
+        PointerCase{"Scale2SameSquare", 1300, 1000, 10 + 341, 20 + 101, 170, 50},
+        PointerCase{"Scale2NextSquare", 1300, 1000, 10 + 342, 20 + 101, 171, 50},
+        PointerCase{"Scale2LastPixel", 1300, 1000, 10 + 1279, 20 + 959, 639, 479},
+        // Taller than wide: the picture at (30, 260).
+        PointerCase{"Scale1Tall", 700, 1000, 30 + 170, 260 + 50, 170, 50},
+        // Shrunk to 3/4: 128 * 4/3 = 170.7 and 38 * 4/3 = 50.7.
+        PointerCase{"ShrunkThreeQuarters", 480, 360, 128, 38, 170, 50},
+        // Shrunk to 400 x 300 at (100, 0) in a wide window: 107 * 1.6 = 171.2, 32 * 1.6 = 51.2.
+        PointerCase{"ShrunkInAWideWindow", 600, 300, 100 + 107, 32, 171, 51}),
+    [](const ::testing::TestParamInfo<PointerCase> &info) { return info.param.Name; });
 
 constexpr uint32_t Untouched = 0xDEADBEEF;
 // An output's values for the 16 palette indices: distinct and unlike Untouched.

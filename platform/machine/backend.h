@@ -39,11 +39,15 @@ bool OpenDisplay(std::string &why);
 // The size of the part of the desktop a window can take; false when it is not known.
 bool UsableDisplaySize(int &width, int &height);
 // Opens the window "Korvena" at 640 x 480 pixels times scale, hiding the host's cursor over it
-// (the program draws its own) and taking text input. False, with the reason.
+// (the program draws its own) and taking text input. The user may resize it to any size; the
+// picture then fits the new size (FitPicture). False, with the reason.
 bool OpenWindow(int scale, std::string &why);
+// The window's title, in UTF-8.
+void SetWindowTitle(const std::string &title);
 // Waits for host events for up to milliseconds, or until WakeWindow, and hands each to the
-// machine: keys, text, the pointer, the window closed, the display lost. Alt+Enter switches
-// between the window and full screen here; the picture then fits the new size (FitPicture).
+// machine: keys, text, the pointer, the window closed, the display lost. Alt+Enter and F11
+// switch between the window and full screen here, and F11 does not reach the program; the
+// picture then fits the new size (FitPicture).
 void WaitForEvents(int32_t milliseconds);
 // From the program thread: a new picture is ready or the program ended, so WaitForEvents returns
 // now.
@@ -55,7 +59,7 @@ void ShowFrame(const machine::Frame &frame);
 // Puts the host cursor over the picture's pixel (x, y), when it is over the window.
 void WarpCursor(int16_t x, int16_t y);
 // Starts the speaker's sound: the device pulls its samples from FillSpeakerSamples. Silence
-// where there is no audio device.
+// where there is no audio device. Called at the first tone, never with KORVENA_SOUND=off.
 void OpenAudio();
 // Shows the error that ended the program in a message box over the window and returns once it is
 // answered; says on stderr when it cannot.

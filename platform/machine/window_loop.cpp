@@ -1,24 +1,28 @@
 // The run in a window, whatever the window system: the program on a thread of its own, and on
-// this one the loop that waits for the window's events and shows each new picture, carries the
-// program's cursor warp, opens the speaker when it is first used and answers SIGUSR1; and the ends
-// of a run (the program's, the window closed, the display lost). The window system's part is in
-// backend.h.
+// this one the loop that waits for the window's events and shows each new picture with the
+// running phase's progress over it, carries the program's cursor warp, opens the speaker when it
+// is first used and answers SIGUSR1; and the ends of a run (the program's, the window closed, the
+// display lost). The window system's part is in backend.h.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <pthread.h>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/png.h"
 #include "platform/machine/backend.h"
+#include "platform/machine/host_clock.h"
 #include "platform/machine/machine_internal.h"
 #include "platform/machine/present.h"
+#include "platform/machine/progress_view.h"
 #include "platform/runtime/error_report.h"
 #include "platform/runtime/partial_file.h"
 #include "platform/runtime/printable.h"
@@ -105,17 +109,26 @@ void RunOnProgramThread(ProgramBody body) {
     backend::WakeWindow();
 }
 
-machine::WindowFrame windowFrame;
+// KORVENA_SOUND=off, KORVENA_PROGRESS=off: the window opens no audio device, shows no progress.
+bool SettingOff(const char *name) {
+    const char *setting = std::getenv(name);
+    return setting && std::string_view(setting) == "off";
+}
 
-// Shows the picture last taken, if it is new.
+std::unique_ptr<machine::WindowPicture> windowPicture;
+
+// Shows the picture last taken and the progress over it, where either is new, and the title
+// that goes with them.
 void ShowNewFrame() {
-    if (!machine::TakeFrame(windowFrame))
-        return;
+    const uint64_t version = windowPicture->Version();
     machine::Frame frame;
-    frame.Pixels = windowFrame.Pixels;
-    frame.Changed = windowFrame.Changed;
+    if (!windowPicture->Update(MonotonicNanoseconds(), frame))
+        return;
     backend::ShowFrame(frame);
-    NoteShownFrame(windowFrame.Version);
+    if (windowPicture->Version() != version)
+        NoteShownFrame(windowPicture->Version());
+    if (windowPicture->TakeTitleChange())
+        backend::SetWindowTitle(windowPicture->Title());
 }
 
 } // namespace
@@ -156,6 +169,9 @@ int RunWindowed(ProgramBody body) {
         backend::CloseWindow();
         return 1;
     }
+    windowPicture = std::make_unique<WindowPicture>(!SettingOff("KORVENA_PROGRESS"));
+    const bool soundOn = !SettingOff("KORVENA_SOUND");
+    programEnded = false;
     SetFrameNotifier(backend::WakeWindow);
     StartMachine(BackEnd::Window);
     CatchSnapshotSignal();
@@ -164,20 +180,23 @@ int RunWindowed(ProgramBody body) {
 
     bool audioOpened = false;
     while (!programEnded) {
-        // A new picture or the program's end wakes the loop before the interval is over.
-        backend::WaitForEvents(LookIntervalMilliseconds());
+        // A new picture or the program's end wakes the loop before the interval is over; the
+        // progress, when due, ends it early too.
+        backend::WaitForEvents(
+            windowPicture->WaitMilliseconds(MonotonicNanoseconds(), LookIntervalMilliseconds()));
         if (TakeSnapshotRequest())
             SaveShownFrame(SnapshotPath().empty() ? DefaultSnapshotFile : SnapshotPath());
         int16_t x = 0, y = 0;
         if (TakeWarpRequest(x, y))
             backend::WarpCursor(x, y);
-        if (!audioOpened && SpeakerUsed()) {
+        if (soundOn && !audioOpened && SpeakerUsed()) {
             audioOpened = true;
             backend::OpenAudio();
         }
         ShowNewFrame();
     }
     program.join();
+    windowPicture->StopProgress(); // a phase the program left unended shows nothing now
     SetFrameNotifier(nullptr);
     CaptureFrame(); // what the program drew last, even without a wait after it
     if (!SnapshotPath().empty())

@@ -30,7 +30,7 @@ struct Window {
     bool Whole = true;                // the whole window must be drawn again
     bool Expose = false;              // the window must be put on the screen again
     bool FullScreen = false;
-    int Scale = 1; // of the window when it is not full screen
+    int WindowedWidth = 0, WindowedHeight = 0; // the size to go back to from full screen
 };
 Window window;
 
@@ -111,11 +111,20 @@ void Draw(const std::vector<machine::PixelRect> &changed) {
 
 void ToggleFullScreen() {
     window.FullScreen = !window.FullScreen;
+    if (window.FullScreen)
+        SDL_GetWindowSize(window.Handle, &window.WindowedWidth, &window.WindowedHeight);
     SDL_SetWindowFullscreen(window.Handle, window.FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    // Back to the whole-number size, also where no window manager restores it.
+    // Back to the size it had, also where no window manager restores it.
     if (!window.FullScreen)
-        SDL_SetWindowSize(window.Handle, ScreenWidth * window.Scale, ScreenHeight * window.Scale);
+        SDL_SetWindowSize(window.Handle, window.WindowedWidth, window.WindowedHeight);
     window.Surface = nullptr;
+}
+
+// Alt+Enter and F11: the window's own keys, which the program never sees.
+bool FullScreenKey(const SDL_Keysym &key) {
+    if (key.sym == SDLK_F11)
+        return !(key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT | KMOD_GUI));
+    return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT);
 }
 
 // When the display goes away (the X server ends, another client destroys the window), Xlib ends
@@ -176,8 +185,7 @@ void HandleEvent(const SDL_Event &event) {
         }
         break;
     case SDL_KEYDOWN:
-        if ((event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) &&
-            (event.key.keysym.mod & KMOD_ALT)) {
+        if (FullScreenKey(event.key.keysym)) {
             if (event.key.repeat == 0)
                 ToggleFullScreen();
             break;
@@ -254,9 +262,10 @@ bool UsableDisplaySize(int &width, int &height) {
 }
 
 bool OpenWindow(int scale, std::string &why) {
-    window.Scale = scale;
-    window.Handle = SDL_CreateWindow("Korvena", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     ScreenWidth * scale, ScreenHeight * scale, 0);
+    // The scale is the size the window starts at; the user may give it any other.
+    window.Handle =
+        SDL_CreateWindow("Korvena", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         ScreenWidth * scale, ScreenHeight * scale, SDL_WINDOW_RESIZABLE);
     if (!window.Handle || !FetchSurface()) {
         why = SDL_GetError();
         return false;
@@ -267,6 +276,8 @@ bool OpenWindow(int scale, std::string &why) {
     SDL_StartTextInput();
     return true;
 }
+
+void SetWindowTitle(const std::string &title) { SDL_SetWindowTitle(window.Handle, title.c_str()); }
 
 void WaitForEvents(int32_t milliseconds) {
     SDL_Event event;
