@@ -19,6 +19,7 @@ tests=(
     xvfb xauth xdotool x11-utils xfonts-base imagemagick libx11-dev python3
     # the package's and the manual pages' checks
     lintian desktop-file-utils appstream groff-base mandoc
+    reuse # every file's licence
 )
 
 case "${1:-all}" in
