@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The licence of every file: `reuse lint` finds a copyright and a licence for each file of the
 # source tree (its own first lines, or .reuse/dep5) and the text of each licence in LICENSES/;
 # and packaging/copyright is in Debian's machine-readable format, each licence it names given

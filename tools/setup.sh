@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the Debian packages a task needs, when missing (without the packages they merely
 # recommend). The Makefile runs it once per build directory and task:
 #   tools/setup.sh program   building and running the program (make run, make install)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // korvena-figures DIR [BLOCKS]: runs the real hard-disk sequential and random tests on the
 // headless machine with C: mapped to DIR and prints each figure with its phase time.
 #include <cerrno>
