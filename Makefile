@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The two commands: `make run` installs and builds only what the program needs and starts it;
 # `make test` adds what the test suites need, builds everything and runs the suites.
 BUILD_DIR ?= build

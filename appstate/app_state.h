@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The application state that the shell and the disk tests share: one instance for the whole run.
 #pragma once
 

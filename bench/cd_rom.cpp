@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The CD-ROM tests: the search for a large file, the block reads and the random reads.
 #include "bench/cd_rom.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The CD-ROM tests on drive CdLetter: the first plain file of at least 2 MB in the root, read in
 // 1000 equal blocks, and 1024 reads of 16 bytes at random places in it.
 #pragma once

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # compare-fio.sh DIR [BLOCKS]: Korvena's hard-disk figures beside fio doing the same access
 # pattern on the same file, with the page cache dropped the same way, and beside a plain C loop of
 # the same system calls (what fio's own overhead is measured against); the ratios of their medians

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The devices' row labels, drive letters and the door's points.
 #include "bench/devices.h"
 

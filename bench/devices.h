@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the three devices share across the bench: the results door's row labels, the drive letter
 // their tests use and the door's points their progress lines are written at.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The error panel: a door-style frame with the run-time error report and what it means.
 #include "bench/error_panel.h"
 

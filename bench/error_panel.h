@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The panel that reports a disk test's run-time error in the doors' style, until a new key.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The floppy tests: file written from byte 1, read in 4-byte records, timed on the stopwatch.
 #include "bench/floppy.h"
 

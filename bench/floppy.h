@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The floppy tests on drive A: a 128 KB file written in 1 KB blocks, read back in 4-byte records,
 // and 128 reads of single records at random places.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The hard-disk tests: the write phase, the two block-read phases and the random reads.
 #include "bench/hard_disk.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The hard-disk tests on drive HddLetter: a file of HddBlocks blocks written and read back in
 // 64 KB and 32 KB blocks, and 1024 reads of 16 bytes at random places.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history of runs: the entry of a run from the application state, its JSON line and back
 // (through nlohmann-json, never by hand), and the file appended to with one write per line.
 #include "bench/history.h"

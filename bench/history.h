@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history of runs: every finished or failed test run appended as one JSON object on one line
 // to $XDG_STATE_HOME/korvena/runs.jsonl (default ~/.local/state/korvena/runs.jsonl). The file is
 // only appended to; nothing the program does depends on what it holds.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history door: the last ten runs of a drive door's device from the run history, newest
 // first, one bar each in the results door's look, until Space.
 #pragma once

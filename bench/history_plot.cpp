@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history plot: the runs' figures against time, one panel per figure, in the doors' look.
 #include "bench/history_plot.h"
 

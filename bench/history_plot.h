@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history plot: each figure of a history's runs against time, one panel per figure, drawn on
 // the graphics device in the program's look and saved as a 640 x 480 PNG.
 //

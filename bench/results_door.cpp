@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The results door: the four result slots as labelled bars with their figures, until Space; and
 // its look, which the history door shares.
 #include <algorithm>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The results door: the four result slots of the device last tested, until Space; and its look,
 // for the doors that show figures as it does (the history door).
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The record of a run: the device, the test, the four rows with their figures and the drive's
 // host directory, on one line that a user can keep or compare from a terminal.
 #include "bench/run_record.h"

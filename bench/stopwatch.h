@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The stopwatch that times one phase of a disk test: the host's monotonic clock in nanoseconds,
 // with the DOS time of day taken at each start and reading as before.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The disk tests' shared pieces: transfer block, file guard, the partial file after a full disk,
 // full writes, block reads, random reads, a phase's progress area and its stop.
 #include "bench/transfer.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What every disk test shares: its own transfer block, a file closed however the test ends, a
 // write phase that leaves no partial file, writes that must move every byte, the timed block reads
 // and their figure, the random reads over a range that may be empty, and a phase's progress and

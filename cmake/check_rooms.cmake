@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Holds each room to its rules (cmake/rooms.cmake): run by the build before any room compiles, and
 # as the test "rooms". cmake -DSOURCE_DIR=<repository> -DTABLE=<build>/rooms/table.cmake -P this.
 cmake_minimum_required(VERSION 3.20)

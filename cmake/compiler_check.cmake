@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Stops the configure early, in plain words, when the C++ compiler and its standard library lack
 # what the code needs: C++20 with <source_location> (GCC 11 or later; clang 15 or later with
 # Debian's libstdc++, so not Debian 12's default clang 14).

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # `make install` and the package: the binaries, the intro's models, the desktop entry with its
 # icon, the bash completions, the AppStream metadata, the manual pages and the copyright and
 # changelog. An installed

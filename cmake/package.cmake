@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # `make package`: a Debian package of what `make install` installs, into /usr. Its run-time
 # dependencies come from dpkg-shlibdeps (dpkg-dev), which needs `file` to find the binaries.
 set(CPACK_GENERATOR DEB)

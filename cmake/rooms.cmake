@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The rooms: each folder of the program is one room, built by its own targets, and may include only
 # the rooms (or single headers of them) its README's "May include" line names. Each room's
 # CMakeLists.txt states that rule once, with korvena_room, and the build holds every room to it:

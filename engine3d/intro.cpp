@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The intro script: six phases over four model files. A waiting key ends it at the next check
 // and is left in the buffer for the main program's first keyboard read.
 #include "engine3d/intro.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The intro's six phases one by one, for PlayIntro and for a preview that saves a picture after
 // each. Each returns false when a waiting key ended the intro.
 #pragma once

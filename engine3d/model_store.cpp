@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The engine's start-up, its vertex store and the .3d model loader.
 //
 // A .3d file is a sequence of little-endian int16 records: n, then X, Y, Z of each of n vertices.

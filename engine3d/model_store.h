@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The 3D engine's module state (vertex store, object table, loader, view and rotation settings)
 // and the loader's operations.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Perspective projection and wireframe drawing. The eye sits at Z = -ViewDistance looking along
 // +Z; at Z = 0 one unit is one pixel, and depth shrinks a point towards (ViewCentreX, ViewCentreY).
 #include "engine3d/projection.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Perspective projection of the vertex store and wireframe drawing of its quads.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Polar rotation about an axis parallel to X, Y or Z. Positions are always rebuilt from the
 // stored radius and angle, so rounding to whole units never accumulates from frame to frame.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Rotation through a polar form of the vertices: convert once about a centre, then turn the
 // stored angles and rebuild the two plane coordinates on every frame.
 #pragma once

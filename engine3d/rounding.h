@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Rounding to the nearest integer, ties to even, at the speed a frame of 3000 vertices needs.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Fuzz target: any key sequence fed to the setup door, the exit door or the results door, with
 // the door anywhere a drag can put it and any figures in the result slots. Each door does what
 // its keys say (checked against a model of its rules), leaves DoorRect and the heap as they

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Fuzz target: the history's lines both ways. The first byte chooses:
 //   even: the rest is a history file: every line is an entry or a warning, never both, never
 //         neither, and an entry read back writes a line that reads back as the same entry;

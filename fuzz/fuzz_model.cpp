@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Fuzz target: any bytes as a .3d model file, added as a new object and then loaded into slot 1
 // of a store that already holds objects. A refusal is a run-time error (a file that ends early,
 // or a model that does not fit the store); what is taken is exactly what the file holds, and no

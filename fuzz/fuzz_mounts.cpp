@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Fuzz target: a mount table and the facts of a sysfs block directory, through DetectDrives and
 // DeviceOfDirectory. Whatever the table and the facts say, the letters follow the rules: A: a
 // floppy, D: an optical medium, B: and C: never, E: onward the removable media before the disks

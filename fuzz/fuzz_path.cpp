@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Fuzz target: any string as a DOS path, through TranslatePath, Reset, Rewrite and FindFirst.
 // Each either gives a host path inside its drive's directory or refuses with a DOS error number;
 // a file opened is inside its drive once links are resolved, and nothing outside the drives is

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the fuzz targets share: an invariant that stops the run when broken, and a temporary
 // directory for the drives, removed when the fuzzer exits.
 #pragma once

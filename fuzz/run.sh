@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the libFuzzer targets with clang into build-fuzz and runs each for FUZZ_SECONDS (60) on a
 # copy of its committed seed corpus; prints each target's runs and executions per second and
 # fails if any target crashes. Crash inputs are kept in build-fuzz/fuzz/findings/<target>/.

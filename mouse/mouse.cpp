@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The mouse driver interface: reset, buttons and position, motion, ratio, through Intr 33h.
 // The driver's functions 0, 3, 4, 0Bh and 0Fh and their registers are stated beside the device
 // that serves them (platform/machine/pointer.cpp).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // korvena-icon FILE: the desktop icon, the main screen's floppy drawn three times its size by the
 // graphics device on a transparent 128 x 128 square.
 #include <cstdint>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The command line: --help, --version, --drives, and the options that stand for settings.
 #include "shell/command_line.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The command line: GNU-style options, each the same as one of the KORVENA_... settings.
 #pragma once
 

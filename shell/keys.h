@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main screen's keys: each does what a click does, through the click's own dispatch, or
 // moves and starts the open drive door's menu as the pointer does; R in a drive door shows the
 // history door of its device.

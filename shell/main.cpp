@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The binary's entry: the command line, then the program body on the machine the environment
 // chooses.
 #include "platform/machine/machine.h"

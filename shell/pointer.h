@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's own pointer, the hotspots of the top bar and what a click there starts.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The setup door: the hard-disk test file's size and the drive letters, chosen by keyboard.
 #pragma once
 

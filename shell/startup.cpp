@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Start-up in its fixed order, the main body and the main loop.
 #include "shell/startup.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the disk-test suites share: a fresh headless machine in the graphics mode with the
 // application state at its defaults (and no planned file faults: the machine's reset clears them).
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A fresh temporary directory for one test's drives: made by mkdtemp under $TMPDIR (or /tmp),
 // removed with everything in it when the test is done.
 #pragma once

@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The window's scale from the command line under Xvfb: a scale larger than the desktop is lowered
 # to the largest that fits, with one line saying so, from --scale and KORVENA_SCALE alike; and
 # --scale wins over KORVENA_SCALE; the setting refuses what the option refuses.

@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The program used with the mouse in a real window under Xvfb: the intro cut short by Space, the
 # status line over the hard-disk icon, its door, "Sequental Read" on a temporary C: up to the
 # results door, which stays open until a Space typed for it, a right-button drag of the door, the

@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The real window under Xvfb: its title and size at each scale, a close by the window's close
 # button ends the program with 0, Ctrl+C ends it too, a window destroyed under it ends it with 1,
 # an error that ends it is shown in a message box, and SIGUSR1 or the end of the run leave a

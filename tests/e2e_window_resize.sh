@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The window resized under Xvfb: at 1000 x 700 the picture is at scale 1, centred on black, and a
 # click on the hard-disk icon opens its door; at 1280 x 1000 it is at scale 2 and the pointer over
 # "Sequental Read" underlines it; shrunk to 480 x 360 the pointer over "Random Read" underlines

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A fresh headless machine in the 640 x 480, 16-colour graphics mode, for the suites that draw.
 #pragma once
 

@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The real binaries' command lines, without a display: --help and --version (shortened, grouped)
 # answer on standard output with 0, and with 1 and one line when it cannot be written; a wrong option or value is one line naming it and "Try 'korvena --help'." on
 # standard error with 2, and no window is tried; --drive and --headless stand for their settings

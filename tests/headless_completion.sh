@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The bash completions of both programs, as bash-completion calls them: COMP_WORDS and COMP_CWORD
 # set, the function that `complete` names for the program called, COMPREPLY checked. Both ways a
 # line may come: "--opt=value" kept in one word, or split at the '=' (bash's COMP_WORDBREAKS). And

@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # `korvena --drives`: the table of letters and what chose them, printed without a window, and the
 # program's exit code.
 # Arguments: the korvena binary and its build directory.

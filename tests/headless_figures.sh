@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # korvena-figures as the headless form of every test: the floppy test on a directory as A: (its
 # two files written there), the CD-ROM test on a directory with a 2 MB file as D: (the file only
 # read), --kind seq and ran measuring only their rows, the JSON output being the history's line,

@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The real binary without a display (KORVENA_VIDEO=headless), from its start to its end: the end
 # of standard input ends it with 0, after the intro too; a start-up error names the file, its host path and the setting
 # that chose the drive; an installed binary with an unusable HOME says so in words and never makes

@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The manual pages: groff (as man -l uses it) renders them without a warning, mandoc's lint finds
 # nothing where mandoc is installed, and each page names every option and setting that its
 # program's --help names.

@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Debian package of this build: exactly the files it should hold, owned by root; run-time
 # dependencies found by dpkg-shlibdeps; its desktop entry, AppStream metadata and the package
 # itself pass their validators (lintian: no error). As root, where no korvena package is

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Every symbol a room's compiled code uses and some room defines is defined in that room or in a
 room it may include (directly or through them): so each header sits in the room whose code
 defines it, and no room calls up or sideways. The one exception is the window port: the machine

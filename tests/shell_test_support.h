@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the shell's suites share: pixels of the headless framebuffer and the program's state as
 // the main loop finds it before its first pass.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The device tests on temporary drives: the files they leave, the records they read, and every
 // figure's formula on a clock the test steps.
 #include <gtest/gtest.h>

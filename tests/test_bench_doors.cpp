@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The results door (geometry, labels, figure texts, Space only), the test dispatch, and the error
 // panel that a failing test shows before the results door.
 #include <gtest/gtest.h>

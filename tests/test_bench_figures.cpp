@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a figure is worth: a file shortened under a test ends it as a read error and gives no
 // figure; a phase the process was stopped in keeps its figure, marked disturbed; a random phase
 // reads from the device no more than the pages it touches.

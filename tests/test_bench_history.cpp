@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history of runs: entries with any bytes in them come back whole through the file, two
 // programs appending at once never mix their lines, a broken line is skipped with a warning, a
 // history that cannot be written costs one warning and no run, and a run's entry holds its

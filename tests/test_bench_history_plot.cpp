@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history plot: a made-up history drawn into a PNG and read back, checked at the points its
 // header's geometry gives: the marks, the gap of a figure not measured, the dotted line of a
 // changed device or file size and its label, the axes' labels, the background; and the histories

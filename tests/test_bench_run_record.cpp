@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The record of a run: one line on standard output with the device, the test, the four rows (the
 // run's own figures), its error, the tested drive's host directory and the device under it, the
 // time and the version; no value can fake a field; the screen stays as it was.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Esc in the middle of a disk test: the stopped phase gives no figure, a stopped write leaves no
 // file, the figures before it stand, the record and the history say "stopped"; each phase's
 // progress counter reaches the phase's bytes; Esc at any other time is a key.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The stopwatch: phases on the monotonic clock (midnight, a change of the wall clock, a still
 // clock), the time-of-day words it keeps, and timing by the time of day where that is asked for.
 #include <gtest/gtest.h>

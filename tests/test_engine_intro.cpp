@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The intro script: where it looks for a key, what it has done when it returns, and the key left
 // waiting for the main program.
 #include "test_engine_support.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Projection and drawing: the depth clamp, rounding, 16-bit differences, the quad outline,
 // RedrawAll's pending move and DrawThrough's extent.
 #include "test_engine_support.h"

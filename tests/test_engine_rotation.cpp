@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Polar rotation: plane choice, the angles of the axis and diagonal points, exact round trips,
 // turning, moving, and the newest object's empty extent.
 #include "test_engine_support.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The model store and loader: start-up defaults, LoadModel and AddObject, and bad model files.
 #include "test_engine_support.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Shared fixture of the engine suites: a fresh headless machine whose C: is a temporary directory
 // with the model folder tp/3dobjs, and an engine started on it.
 #pragma once

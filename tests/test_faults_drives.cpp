@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Big and odd drives: a test file far larger than its file system (a real tmpfs of a few hundred
 // KB, or one mounted read-only), a program ended by a signal while a test writes, drive
 // directories that are symlinks, drive directories that vanish between two tests, and something

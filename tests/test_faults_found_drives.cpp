@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Drives found on mounted media in a running program: found again when a door opens and before
 // each test, not ready once removed, the device and model in the run record; and a real ext4
 // image on a loop device under /mnt, found as a letter and measured.

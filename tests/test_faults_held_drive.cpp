@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A test holds its drive: a drive re-pointed while a test runs changes nothing of it, a second
 // test on a held drive is refused with error 32 until the first ends or its process dies, and a
 // partial file is removed only while its name still holds it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every disk test meets every planned host failure (open, read, write, seek, close with EIO,
 // ENOSPC, EACCES, EROFS, ENOENT): the panel reports it, the results door opens, the slots the
 // test had not reached show "Not tested", the block and the file are given back, and no other

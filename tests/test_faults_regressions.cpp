@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Figures past 2^31 - 1 bytes a second, from a fast device and a large file: kept whole in the
 // slot, the results door's text and the run record, never a run-time error that loses the run.
 // Sequences of runs on the devices: the results door and the run record show only figures the

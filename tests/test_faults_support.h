@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Shared fixture of the fault suites: a fresh headless machine with A:, C: and D: on temporary
 // directories holding bystander files, sentinel result slots, and one RunTest watched from the
 // inside (the error panel as it waited for its key, the report on stdout, the results door).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // korvena-figures' progress line: its text, the phases it names, and the reporter's thread
 // rewriting one line from what the tests count and clearing it at the end.
 #include <gtest/gtest.h>

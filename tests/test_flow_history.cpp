@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A test started by a click in the hard-disk door adds one line to the history, and that line
 // says what the run record on standard output says: the same figures, error and time.
 #include <gtest/gtest.h>

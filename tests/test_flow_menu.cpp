@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A test started from a drive door's menu, on a temporary hard disk, through to the results.
 #include <gtest/gtest.h>
 

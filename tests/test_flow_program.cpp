@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The whole program on the headless machine: start-up, the main loop's passes, the final line.
 #include <gtest/gtest.h>
 

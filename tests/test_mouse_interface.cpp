@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The mouse driver interface on the headless machine's pointer device.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The one owner of a host descriptor: closed exactly once, when its last owner goes, with errno
 // left as the failure that led there set it.
 #include <gtest/gtest.h>

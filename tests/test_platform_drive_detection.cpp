@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The drives found on the mounted media, as a function of a mount table and a sysfs tree: the
 // fixtures in tests/drives (a machine's mountinfo in parts, its /sys/class/block), tables that
 // cannot be read, odd mount points, thousands of mounts, and the device under a directory.

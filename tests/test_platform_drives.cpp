@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Drive letters and DOS paths: confinement to the drive, names without case, short aliases of
 // long host names, the default drives, and the directory search.
 #include <cstdlib>

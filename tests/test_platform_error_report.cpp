@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A run-time error that ends the program, in plain words: the file's DOS name, its host path and
 // the setting that chose its drive, as one line for stderr and as the window's message box text.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Files with record sizes: positions and counts, the DOS error of each real failure, the fault
 // plan, opens that stay inside their drive whatever links it holds, and the page cache left
 // empty after Close and Reset.

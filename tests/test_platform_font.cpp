@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Text of the graphics device: placement, size and glyphs of the 8 x 8 font and the stroked font.
 #include <gtest/gtest.h>
 

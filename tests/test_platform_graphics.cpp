@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The graphics device: lines, rectangles, bars, circles, ellipses, flood fill, clipping, patterns.
 #include <gtest/gtest.h>
 

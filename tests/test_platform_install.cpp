@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where an installed Korvena keeps its C: drive: the user's data directory, made with the models
 // on first start; a binary in the build tree keeps drive_c beside it.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The machine's input: the key table and key buffer, ReadKey and ReadLn, and the pointer device
 // behind interrupt 33h.
 #include <gtest/gtest.h>

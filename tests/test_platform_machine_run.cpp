@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The machine around the program: the stepped clock and polls, Delay and the speaker log, the
 // BIOS video mode, how a run ends, the frames the window is offered, and PNG pictures.
 #include <gtest/gtest.h>

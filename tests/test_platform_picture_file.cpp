@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where a picture of the screen goes: a new or regular file takes the whole picture; anything else
 // at the name, a missing directory or a full disk leaves every file as it was.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where the picture lies in a window's output, the pointer's way between the two, and the
 // picture drawn there from its palette indices.
 #include <gtest/gtest.h>

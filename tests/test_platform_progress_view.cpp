@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The running phase's progress as the window shows it: the bar's text, its pixels over the shown
 // picture (while the program's own picture stays untouched), its pace and its end, and the
 // window's title.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The 6-byte real and the conversions to integers: ties, limits and the errors they raise.
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Heap blocks under their limit, the random generator, decimal text and the error lines.
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The machine's run in a window over a stand-in back end (this file defines backend.h's
 // functions): the speaker's audio device, never opened with KORVENA_SOUND=off, and the running
 // phase's progress in the window's pictures and title, never in the program's own picture, and

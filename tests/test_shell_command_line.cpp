@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The command line: each option with its value, what it sets or the error it gives.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The drive doors: frame and title, the refresh on a change of mode, and the test menu's bands.
 #include <gtest/gtest.h>
 

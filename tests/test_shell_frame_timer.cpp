@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The frame timer's waits on the stepped time-of-day clock, in timer ticks and in true hundredths.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main screen's keys: each key does what the same click (or the same move of the pointer)
 // does, shown by two runs computed here from the same start, one driven by the pointer and one
 // by the key, that end with the same pixels, the same status line and the same door.

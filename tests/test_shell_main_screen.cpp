@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main screen's picture and the status line under the top bar.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The pointer step: hotspots, clicks, the saved block under the arrow, and dragging the door.
 #include <gtest/gtest.h>
 

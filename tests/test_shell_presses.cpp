@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One press, one action: a click or a held button starts its screen or test once, and a screen
 // answers only a press or key made for it, however long the press that brought it up lasts.
 #include <gtest/gtest.h>

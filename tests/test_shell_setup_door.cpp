@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The setup door: the size loop driven key by key, what is stored, and the letter prompts.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The whole program for its full 65 000 passes under a seeded stream of pointer moves, clicks,
 // drags and keys, on temporary drives: it ends with the final line and exit code 0, with the heap
 // where the main loop found it and every state field within its range all along.

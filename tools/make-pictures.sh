@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Makes the committed pictures with the headless machine, never by hand: the README's screens in
 # docs/ (korvena-pictures runs the whole program under a script, with a real hard-disk test on a
 # temporary C:) and the desktop icon packaging/korvena.png (korvena-icon draws the floppy icon).

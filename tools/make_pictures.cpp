@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // korvena-pictures DIR: the README's pictures, taken by the headless machine while the whole
 // program runs under a script: the intro, the main screen, the open hard-disk door and the
 // results door after a real sequential test on a temporary C:.

@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the Debian packages a task needs, when missing (without the packages they merely
 # recommend). The Makefile runs it once per build directory and task:
 #   tools/setup.sh program   building and running the program (make run, make install)
@@ -20,6 +23,7 @@ tests=(
     xvfb xauth xdotool x11-utils xfonts-base imagemagick libx11-dev python3
     # the package's and the manual pages' checks
     lintian desktop-file-utils appstream groff-base mandoc
+    reuse # every file's licence
 )
 
 case "${1:-all}" in

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The progress line on standard error: a thread reads the phase's counter and rewrites one line.
 #include "bench/tools/figures_progress.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The running phase's progress on standard error, as dd's status=progress does: one line
 // rewritten four times a second, cleared at the end. Only the figures program shows it, and only
 // on a terminal.

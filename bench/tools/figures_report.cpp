@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // korvena-figures' lines: a run's figures, and the history's table.
 #include "bench/tools/figures_report.h"
 

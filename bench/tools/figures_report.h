@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What korvena-figures prints: a run's figures as lines, and the history as a table, chosen by
 // device, drive, test and kind.
 #pragma once

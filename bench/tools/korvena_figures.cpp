@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // korvena-figures [OPTION]... DIR [BLOCKS]: runs one of Korvena's tests for real on the headless
 // machine with DIR as its drive (C:, A: or D:), through the same MeasureRun as the window, prints
 // the figures and adds the run to the history; --history and --plot show the history instead.

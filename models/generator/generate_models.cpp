@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Generates the intro's four models: quenlax.3d (a disk-platter emblem), diska.3d (a floppy
 // disk), tochka.3d (one dot) and korvena.3d (the word KORVENA in solid block letters).
 // Run by hand: generate_models <directory>; the files it writes are committed in models/.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Plays the intro with the committed models on the headless machine and saves a picture at the
 // end of each phase (and a few frames of the final spin) into the given directory.
 #include <cmath>

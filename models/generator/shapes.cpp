@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Shapes made of quads, and writing a model as a .3d file.
 #include "shapes.h"
 

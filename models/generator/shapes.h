@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Building blocks of the intro's models: every shape becomes quads (four vertices drawn as the
 // outline 1-2, 2-3, 3-4, 1-4), and a model is written as a .3d file.
 #pragma once

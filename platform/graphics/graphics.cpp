@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The graphics device: state, palette, mode, the clipped span and line primitives, and the simple
 // operations built on them.
 #include <algorithm>

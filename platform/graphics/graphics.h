@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The graphics device: a 640 x 480 framebuffer of 16-colour palette indices with the BGI-style
 // operations the program draws with. Everything clips to the screen.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Inside the graphics device: its state and the few clipped primitives every operation draws with.
 // Callers hold the framebuffer mutex through a DrawScope.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Circles, ellipses and the flood fill of the graphics device.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Text of the graphics device: the 8 x 8 bitmap font, scaled by whole pixels, and the stroked
 // sans-serif drawn as one-pixel lines. Text is placed by the top-left corner of its cell.
 #include <algorithm>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Pictures of the screen: the framebuffer or the window's shown frame as a 16-colour PNG. A picture
 // goes into a new file beside its name and takes the name only when it is whole on the device, so
 // a failed picture leaves what was there; only a regular file is ever replaced, and the program

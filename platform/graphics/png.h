@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Pictures of the screen as PNG files: each written into a new file that takes its name only when
 // whole.
 #pragma once

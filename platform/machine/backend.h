@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a window back end provides and what it receives: the whole of a port to another window
 // system. A port writes the functions of namespace backend (the SDL back end's are the files
 // in platform/sdl/) and calls the machine's functions below; nothing else in the program knows

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The two clocks: the time of day (the host's local time in DOS's timer ticks, or true
 // hundredths), a monotonic clock in nanoseconds for the stopwatch, a stepped clock that tests
 // set; IdleWait and Delay.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The process's stops, as the SIGCONT that follows each one: a counter the stopwatch compares
 // across a phase, so a phase timed across a stop is known for what it is.
 #include <atomic>

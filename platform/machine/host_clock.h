@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the host's clocks add to the DOS time of day: a monotonic clock in nanoseconds for timing
 // the disks, and the settings that choose how the two clocks serve.
 #pragma once

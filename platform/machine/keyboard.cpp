@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The keyboard: a DOS-style key buffer fed by the window, stdin or a test script, the table of
 // keys that are not plain characters, and KeyPressed, ReadKey and ReadLn.
 #include <cerrno>

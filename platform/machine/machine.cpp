@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The machine as a whole: the fresh machine and what each back end sets up, the program's polls
 // and its end, the BIOS data byte, the coprocessor, and the picture that a user asks for with
 // SIGUSR1.

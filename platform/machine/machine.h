@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How the program is started on the machine: the back end that KORVENA_VIDEO chooses, and the
 // window's scales. Tests and tools start it on the headless machine instead
 // (platform/headless/headless.h).

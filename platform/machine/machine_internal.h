@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the machine's own files share: how a back end starts the machine, the program's polls and
 // its end, the devices' resets and settings, the snapshot and the PNG writer. What a window back
 // end sees of the machine is in backend.h; when a picture is shown, in present.h.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where the picture lies in a window's output, and drawing it there from its palette indices: at
 // a whole-number scale, letterboxed, each picture pixel a square of output pixels. And that
 // scale as the setting and the option give it.

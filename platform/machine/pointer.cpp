@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The pointer device behind interrupt 33h, fed by the host pointer or a test script.
 //
 // Interrupt 33h as served here (function in AX on entry):

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The pictures the window shows, taken from the framebuffer by the rule stated in present.h, and
 // the rectangles in which each differs from the one before.
 #include "platform/machine/present.h"

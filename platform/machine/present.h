@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // When a picture of the program reaches the window. Decided here and nowhere else:
 //
 // - At every wait of the program (IdleWait and Delay, and so ReadKey, the frame timer and every

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The running phase's progress and the stop flag, shared by the program thread (the test counts
 // and looks) and the window's thread (it shows and asks).
 #include "platform/machine/progress.h"

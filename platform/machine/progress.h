@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How far the running disk-test phase is, and whether the user asked to stop it. The test only
 // counts its bytes here and looks at the stop flag between two block operations: both are plain
 // atomic memory operations, no system call and no drawing, so a timed phase stays the device's.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The running phase's progress drawn over the window's picture, and the title that carries it.
 #include "platform/machine/progress_view.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The running phase's progress as the window shows it: a bar with the bytes done and the time
 // left, drawn over a copy of the picture the window shows (never into the framebuffer, so the
 // program's pictures and snapshots stay its own), and the percentage in the window's title.

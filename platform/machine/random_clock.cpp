@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Randomize: the generator seeded from the time of day (kept apart so that Random alone needs
 // no clock).
 #include "platform/machine/services.h"

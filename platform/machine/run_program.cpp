@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // RunProgram: the back end that KORVENA_VIDEO chooses, the window by default.
 #include <cerrno>
 #include <csignal>

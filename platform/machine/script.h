@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The machine as tests and tools script it: a fresh machine, keys, pointer and clock set by hand,
 // the poll hook, the speaker's log. The program never includes this; it runs on whatever machine
 // RunProgram (machine.h) starts. Tests and tools reach it through platform/headless/headless.h.

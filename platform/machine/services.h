@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The old machine's services as the emulated machine serves them: the time of day, the keyboard,
 // the speaker, waits, software interrupts (the mouse driver's 33h), the BIOS data byte, the
 // coprocessor, and the random generator seeded from the clock.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The PC speaker: Sound and NoSound as a square-wave tone for the window's audio device, and the
 // headless machine's log of what the speaker was asked to do.
 #include <atomic>

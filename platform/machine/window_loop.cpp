@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The run in a window, whatever the window system: the program on a thread of its own, and on
 // this one the loop that waits for the window's events and shows each new picture with the
 // running phase's progress over it, carries the program's cursor warp, opens the speaker when it

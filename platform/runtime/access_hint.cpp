@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The access hint of a random phase: POSIX_FADV_RANDOM, as fio gives for its random jobs.
 #include "platform/runtime/access_hint.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A host file descriptor with one owner, closed when the owner goes: no path closes one by hand.
 // That close keeps errno as the failure that led there left it; where the close's own result
 // counts (a written file, a picture), Close gives it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The run-time services other than files: random numbers, heap, decimal text. What the machine
 // serves (clock, keyboard, speaker, interrupts) is in platform/machine/services.h.
 #pragma once

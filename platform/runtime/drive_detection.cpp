@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Finding the drives from the mounted media: the mount table through libmount (which undoes the
 // table's escapes), each device's facts from sysfs.
 //

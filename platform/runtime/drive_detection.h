@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The drives found from the devices: floppies, CDs and DVDs, sticks and cards, read from a mount
 // table (through libmount) and a directory laid out like /sys/class/block.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A test's hold on its drive: the letter's directory opened once, for every path on the letter
 // while the test runs, and locked so that a second test on the same drive is refused.
 #include <array>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // `korvena --drives`: which letter is what, as a table for a terminal.
 #include <algorithm>
 #include <cerrno>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Drive letters naming host directories, and DOS paths translated into them.
 #include <array>
 #include <cerrno>

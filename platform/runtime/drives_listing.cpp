@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Directory listings with DOS names: the 8.3 test and the NAME~N.EXT alias scheme.
 #include "platform/runtime/drives_listing.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Inside the drive layer: a host directory read once, in host-name byte order, each entry with the
 // DOS name it shows (its own spelling when that fits 8.3, else a NAME~N.EXT alias).
 #pragma once

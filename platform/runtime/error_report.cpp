@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The plain words for a run-time error that ends the program.
 #include "platform/runtime/error_report.h"
 

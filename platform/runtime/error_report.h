@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A run-time error that ends the program, in plain words: which file, where it is on this
 // computer and which setting chose its drive, so that a user can mend it.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Planned host failures in the file layer, for tests: the Nth operation of a kind fails with a
 // given errno (mapped to its DOS number like a real failure), or a write is cut short.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Files with record sizes on the host: open, position, transfer, close, each with the I/O check.
 // Closing a written file flushes it to the device, and opening an existing file drops its cached
 // pages (a created or emptied one has none), so the benchmarks time the device and not the page

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Files with explicit record sizes, on drive letters that name host directories. Every
 // operation here runs the I/O check: a failure raises the run-time error with its DOS number.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Opening beneath a drive's open directory: a symbolic link inside a drive may lead to another
 // place in it, never out of it. The kernel checks that itself where it has openat2
 // (RESOLVE_BENEATH); elsewhere, and for absolute links that RESOLVE_BENEATH refuses outright, the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The fault plan of the file layer: planned host failures for tests.
 #include <utility>
 #include <vector>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Inside the file layer: host errno values as DOS error numbers, paths opened beneath their
 // drive's directory, the drives that tests hold, and removing a file by what it is.
 #pragma once

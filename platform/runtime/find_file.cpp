@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Directory search: FindFirst reads the directory once, FindNext steps through it, looking at
 // each entry's attributes only when it comes up.
 #include <algorithm>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Heap blocks under a limit, as the old machine's heap had one; every block is accounted for.
 #include <cstdlib>
 #include <unordered_map>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Why a host directory cannot be a drive: each host failure in its own words, so that a name too
 // long or a loop of links is never reported as a missing directory.
 #include "platform/runtime/host_directory.h"

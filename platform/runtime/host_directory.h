@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whether a host directory can serve as a drive, and if not why, in words a line can carry.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The installed program's C: drive in the user's data directory, made and given the intro's
 // models on first start.
 #include "platform/runtime/install_location.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where an installed Korvena keeps its C: drive: under the user's data directory, not beside the
 // binary, which an installed prefix does not let the user write.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The file a test is writing, removed when the program is ended before the test closes it: by
 // SIGINT, SIGTERM or SIGHUP, or by the window's closing. The removal runs in the signal handler,
 // so everything it touches is fixed in advance: the directory open, the name and the file's

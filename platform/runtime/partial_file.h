@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The file a test is writing (WatchPartialFile in files.h), removed when the program is ended
 // before the test closes it.
 #pragma once

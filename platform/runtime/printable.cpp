@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Control characters, and backslashes where asked, written as octal escapes.
 #include "platform/runtime/printable.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Text made fit for one line of a terminal or a log: no character in it can break the line.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The pseudo-random generator: a 32-bit linear congruential sequence, one for all draws.
 #include "platform/runtime/dos.h"
 

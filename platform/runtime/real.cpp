@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The 6-byte real: values rounded to 40 significant bits with the old format's exponent range,
 // and the two conversions to 32-bit integers.
 #include "platform/runtime/real.h"

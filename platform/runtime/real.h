@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's 6-byte real: 40 significant bits, exponent biased by 129. Arithmetic runs in
 // extended precision; a value is rounded to the 6-byte form when it is stored.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Length-limited strings: an assignment keeps at most MaxLength characters, as the program's
 // strings do.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The speaker's tone through an SDL audio device, opened the first time a tone is asked for.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's keys, text and pointer into the key buffer and the pointer device.
 #include <optional>
 

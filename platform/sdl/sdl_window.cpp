@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The SDL window back end's display: the window, its events, and the picture drawn into SDL's
 // window surface by our own whole-number scaling, where it changed.
 //

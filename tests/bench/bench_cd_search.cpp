@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The CD search over a crowded root: 10 000 small files and one large (sparse) file that sorts
 // last, found with FindFirst/FindNext as the CD tests look for it, and through FindLargeCdFile on
 // the headless machine. Goal: a few milliseconds per thousand entries at most.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The engine's costs: one frame of RotateAll (rebuild and full redraw) on a full store of 3000
 // vertices, split into the graphics device's share and the engine's, and the time from start to
 // the first intro frame (EngineInit, the first model's load and the first RedrawAll). Goals:

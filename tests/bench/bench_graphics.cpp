@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Cost of the graphics device's heavy operations beside a memset of a framebuffer-sized block.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a picture shown in the real window costs, part by part, on the X server in DISPLAY: the
 // program's copy at its wait, the window loop's look for what changed, and the SDL back end
 // drawing it. The program runs on the headless machine (stepped clock) with presenting on; at

@@ -1,4 +1,7 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # What showing frames costs, under Xvfb. First bench_present (beside the binary, in bench/): the
 # CPU of each picture shown, part by part, through the real window back end. Then the program
 # itself through the intro, at rest and with a moving pointer, read from /proc (CPU time of the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the progress counter and the stop flag cost the hard-disk sequential phases: the write of
 // BLOCKS blocks of 65 535 bytes and the 100 reads of 64 KB and of 32 KB, through the program's
 // file layer, once with the count and the stop check after every block operation and once as the

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # What the headless_*.sh scripts share: a temporary directory in $tmp, removed at the end, where
 # each run leaves its output (out, err); fail prints them, check compares.
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/korvena-${HEADLESS_NAME:-headless}.XXXXXX")

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Korvena developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # A small library for end-to-end tests of the real binary in a real X display. Source it:
 #     source "$(dirname "$0")/e2e/lib.sh"
 # Everything it starts (Xvfb, programs, temporary files) is cleaned up when the script exits.

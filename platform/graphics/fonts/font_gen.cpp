@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Build-time generator of the embedded font tables: reads an 8-line PSF console font (gzip or
 // plain, PSF1 or PSF2) and a Hershey .jhf font, and writes font_tables.cpp.
 #include <algorithm>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The two fonts' glyphs, embedded at build time from the system's font packages (the generated
 // font_tables.cpp in the build tree defines them; nothing is read at run time).
 #pragma once
