@@ -7,14 +7,22 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "appstate/app_state.h"
+#include "bench/dispatch.h"
 #include "bench/tools/figures_progress.h"
+#include "bench_test_support.h"
+#include "drive_test_support.h"
+#include "platform/machine/progress.h"
 
 namespace {
 
@@ -192,3 +200,54 @@ TEST(FiguresProgress, NoPhaseNoLine) {
 }
 
 } // namespace
+
+// The labels come from the bytes each phase says it will move, so they must follow what the tests
+// really count: each run's phases, read at their ends, named as the results door names the
+// figure they time; the files the random tests write first have none.
+struct LabelCase {
+    const char *Device;
+    uint16_t Blocks;
+    std::vector<std::string> Labels;
+};
+
+void PrintTo(const LabelCase &c, std::ostream *out) { *out << c.Device << "_" << c.Blocks; }
+
+class RunPhases : public testing::TestWithParam<LabelCase> {};
+
+TEST_P(RunPhases, AreNamedAsTheFiguresTheyTime) {
+    const LabelCase &c = GetParam();
+    bench_test::StartBenchMachine();
+    TemporaryDrives drives;
+    const std::filesystem::path root = drives.Make("phases");
+    for (const char letter : {'a', 'c', 'd'})
+        drives.Map(letter);
+    MakeSparseFile(root / "d" / "big.dat", 2100000);
+    setenv("KORVENA_HISTORY", "off", 1);
+    App.HddBlocks = c.Blocks;
+    App.DoorMode = c.Device;
+    std::vector<progress::Reading> ends;
+    progress::WatchPhaseEnds([&](const progress::Reading &reading) { ends.push_back(reading); });
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(MeasureRun("full", c.Device), 0);
+    ::testing::internal::GetCapturedStdout();
+    progress::WatchPhaseEnds(nullptr);
+    unsetenv("KORVENA_HISTORY");
+
+    PhaseNamer namer(PhasesOfRun(c.Device, "full", c.Blocks));
+    std::vector<std::string> labels;
+    for (const progress::Reading &reading : ends)
+        labels.emplace_back(namer.LabelOf(reading));
+    EXPECT_EQ(labels, c.Labels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, RunPhases,
+    testing::Values(
+        // 100 blocks: the read phases move all of the file but its first byte.
+        LabelCase{"HDD", 100, {"64K Write", "64K Seq.R", "32K SeqR", "", "Rand. Read"}},
+        LabelCase{"HDD", 200, {"64K Write", "64K Seq.R", "32K SeqR", "", "Rand. Read"}},
+        LabelCase{"FDD", 100, {"1K Seq.Write", "", "1K Seq.Read", "", "Rand. Read"}},
+        LabelCase{"CD", 100, {"Seq.Read", "Rand. Read"}}),
+    [](const testing::TestParamInfo<LabelCase> &info) {
+        return std::string(info.param.Device) + "_" + std::to_string(info.param.Blocks);
+    });

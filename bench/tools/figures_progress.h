@@ -25,6 +25,11 @@ struct ProgressPhase {
     uint64_t Total = 0;
 };
 
+// The phases a run of kind (seq, ran, full) on device (HDD, FDD, CD) goes through, in order, with
+// the bytes each moves: the progress line's labels. blocks is the hard-disk file's size.
+std::vector<ProgressPhase> PhasesOfRun(std::string_view device, std::string_view kind,
+                                       uint16_t blocks);
+
 // The line of a reading at the monotonic nanoseconds now:
 //   "64K Write  123456789 / 1743000000 bytes  12 s left"
 // without the label when it is empty, and without the time left until a byte is counted.
@@ -33,8 +38,8 @@ std::string ProgressText(std::string_view label, const progress::Reading &readin
 
 // Names the phases a run goes through from their readings alone: a new phase (a new start or
 // total, or a count gone back) is the next of the run's phases, in their order, that moves the
-// phase's bytes; a phase that is none of them (an untimed write) has no label and moves the order
-// on by nothing.
+// phase's bytes (a phase of total 0 moves any); a phase that is none of them (an untimed write) has
+// no label and moves the order on by nothing.
 class PhaseNamer {
 public:
     explicit PhaseNamer(std::vector<ProgressPhase> phases) : phases(std::move(phases)) {}

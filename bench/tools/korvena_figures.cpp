@@ -130,32 +130,6 @@ std::string OptionFault(int result, int code, std::string_view argument) {
     return "unrecognized option " + Quoted(argument);
 }
 
-// The phases a run goes through, in order, with the bytes each moves: the progress line's labels.
-// A total of 0 is any (the CD's file is found during the run).
-std::vector<ProgressPhase> PhasesOfRun(std::string_view device, std::string_view kind,
-                                       uint16_t blocks) {
-    const std::string_view *labels = ResultLabels(device);
-    std::vector<ProgressPhase> sequential, random;
-    if (device == "HDD") {
-        sequential = {{std::string(labels[2]), uint64_t(blocks) * IoBlockSize},
-                      {std::string(labels[0]), 100 * uint64_t(IoBlockSize)},
-                      {std::string(labels[1]), 100 * 32768}};
-        random = {{std::string(labels[3]), RandomBytes}};
-    } else if (device == "FDD") {
-        sequential = {{std::string(labels[2]), 131072}, {std::string(labels[0]), 131072}};
-        random = {{std::string(labels[3]), 512}};
-    } else {
-        sequential = {{std::string(labels[0]), 0}};
-        random = {{std::string(labels[3]), RandomBytes}};
-    }
-    std::vector<ProgressPhase> phases;
-    if (kind != "ran")
-        phases = sequential;
-    if (kind != "seq")
-        phases.insert(phases.end(), random.begin(), random.end());
-    return phases;
-}
-
 bool Written() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return true;
