@@ -143,7 +143,9 @@ std::string OptionFault(int result, int code, std::string_view argument, const o
     int count = 0;
     for (const option *o = options; o->name; ++o)
         if (std::string_view(o->name).starts_with(name)) {
-            candidates += " " + Quoted(std::string("--") + o->name);
+            // Appended piece by piece: GCC 12 takes " " + std::string for an overlapping copy
+            // in an optimised build.
+            candidates.append(" ").append(Quoted(std::string("--").append(o->name)));
             ++count;
         }
     if (count > 1 && !name.empty())

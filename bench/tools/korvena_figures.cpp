@@ -121,7 +121,7 @@ std::string OptionFault(int result, int code, std::string_view argument) {
     int count = 0;
     for (const option *o = LongOptions; o->name; ++o)
         if (std::string_view(o->name).starts_with(name)) {
-            candidates += " " + Quoted(std::string("--") + o->name);
+            candidates.append(" ").append(Quoted(std::string("--").append(o->name)));
             ++count;
         }
     if (count > 1 && !name.empty())
