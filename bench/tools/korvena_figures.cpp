@@ -31,6 +31,7 @@
 #include "platform/runtime/error_report.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/host_directory.h"
+#include "platform/runtime/option_fault.h"
 #include "platform/runtime/partial_file.h"
 #include "platform/runtime/printable.h"
 
@@ -98,37 +99,6 @@ const option LongOptions[] = {
     {"plot", required_argument, nullptr, PlotCode},
     {nullptr, 0, nullptr, 0},
 };
-
-std::string Quoted(std::string_view text) { return std::string(1, '\'').append(text).append("'"); }
-
-// The line for what getopt_long refused (result '?' or ':', with its optopt), in its own words.
-std::string OptionFault(int result, int code, std::string_view argument) {
-    const auto nameOf = [](int wanted) {
-        for (const option *o = LongOptions; o->name; ++o)
-            if (o->val == wanted)
-                return std::string("--") + o->name;
-        return std::string();
-    };
-    if (code > 0xff) // a long option, named in full however it was shortened
-        return "option " + Quoted(nameOf(code)) +
-               (result == ':' ? " requires an argument" : " doesn't allow an argument");
-    if (code != 0)
-        return std::string(result == ':' ? "option requires an argument -- "
-                                         : "invalid option -- ") +
-               Quoted(std::string(1, char(code)));
-    const std::string_view name = argument.substr(2, argument.find('=') - 2);
-    std::string candidates;
-    int count = 0;
-    for (const option *o = LongOptions; o->name; ++o)
-        if (std::string_view(o->name).starts_with(name)) {
-            candidates.append(" ").append(Quoted(std::string("--").append(o->name)));
-            ++count;
-        }
-    if (count > 1 && !name.empty())
-        return "option " + Quoted(std::string("--").append(name)) +
-               " is ambiguous; possibilities:" + candidates;
-    return "unrecognized option " + Quoted(argument);
-}
 
 bool Written() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
@@ -365,7 +335,7 @@ int main(int argc, char **argv) {
         if (result == -1)
             break;
         if (result == '?' || result == ':')
-            return Wrong(OptionFault(result, optopt, argv[optind - 1]));
+            return Wrong(OptionFault(result, optopt, argv[optind - 1], LongOptions));
         // --help and --version are answered as soon as they are met.
         if (result == HelpCode || result == LongHelp)
             return Answer(Help);

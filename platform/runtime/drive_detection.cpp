@@ -396,16 +396,23 @@ const Mount *HolderOf(const std::string &directory, const std::vector<Mount> &mo
     return holder;
 }
 
-} // namespace
-
-BlockDevice DeviceOfDirectory(const std::string &directory, const DriveSources &sources) {
+// The mount that holds directory, from the table as it is now; none for an empty directory or a
+// table that cannot be read.
+std::optional<Mount> MountOf(const std::string &directory, const DriveSources &sources) {
     if (directory.empty())
-        return {};
+        return std::nullopt;
     std::vector<Mount> mounts;
     std::string problem;
     if (!ReadMountTable(sources.MountTable, mounts, problem))
-        return {};
+        return std::nullopt;
     const Mount *holder = HolderOf(directory, mounts);
+    return holder ? std::optional<Mount>(*holder) : std::nullopt;
+}
+
+} // namespace
+
+BlockDevice DeviceOfDirectory(const std::string &directory, const DriveSources &sources) {
+    const std::optional<Mount> holder = MountOf(directory, sources);
     if (!holder || holder->Pseudo)
         return {};
     SysBlock devices(sources.SysBlock);
@@ -416,13 +423,7 @@ BlockDevice DeviceOfDirectory(const std::string &directory, const DriveSources &
 }
 
 std::string FileSystemOfDirectory(const std::string &directory, const DriveSources &sources) {
-    if (directory.empty())
-        return {};
-    std::vector<Mount> mounts;
-    std::string problem;
-    if (!ReadMountTable(sources.MountTable, mounts, problem))
-        return {};
-    const Mount *holder = HolderOf(directory, mounts);
+    const std::optional<Mount> holder = MountOf(directory, sources);
     return holder ? holder->Type : std::string();
 }
 

@@ -31,6 +31,7 @@
 
 #include "appstate/app_state.h"
 #include "bench/hard_disk.h"
+#include "bench_statistics.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/backend.h"
@@ -123,17 +124,6 @@ void RunPhases(WindowThread &window, bool on, PhaseTimes (&times)[3], uint64_t &
         bars += drawn;
     busy[on] += window.TakeBusyMilliseconds();
 }
-
-// The value a fraction of the way through the sorted values: 0.5 the median.
-double Quantile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const double at = fraction * double(values.size() - 1);
-    const std::size_t below = std::size_t(at);
-    const std::size_t above = std::min(below + 1, values.size() - 1);
-    return values[below] + (values[above] - values[below]) * (at - double(below));
-}
-
-double Median(const std::vector<double> &values) { return Quantile(values, 0.5); }
 
 } // namespace
 

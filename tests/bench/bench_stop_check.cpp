@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/transfer.h"
+#include "bench_statistics.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/progress.h"
 #include "platform/runtime/files.h"
@@ -92,17 +93,6 @@ template <bool Counted> void RunPhases(uint16_t blocks, PhaseTimes (&times)[3]) 
     into(1).push_back(ReadPhaseSeconds<Counted>(BlockBytes));
     into(2).push_back(ReadPhaseSeconds<Counted>(32768));
 }
-
-// The value a fraction of the way through the sorted values: 0.5 the median.
-double Quantile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const double at = fraction * double(values.size() - 1);
-    const std::size_t below = std::size_t(at);
-    const std::size_t above = std::min(below + 1, values.size() - 1);
-    return values[below] + (values[above] - values[below]) * (at - double(below));
-}
-
-double Median(const std::vector<double> &values) { return Quantile(values, 0.5); }
 
 } // namespace
 
