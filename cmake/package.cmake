@@ -19,12 +19,16 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Korvena measures how fast a floppy drive, a hard disk and a CD-ROM drive read
 and write, sequentially and at random places, and shows each figure in bytes
 per second as a bar with its number, in a 640 x 480, 16-colour window worked
-with the mouse. A small wireframe 3D intro plays first.
+with the mouse or the keys. A small wireframe 3D intro plays first.
 
 Every figure is the device's: files a test writes are flushed to the device
 when they are closed, cached pages are dropped before a phase is timed, and
 the phases are timed by the monotonic clock. A drive letter names any host
-directory. Every result is also printed as one line on standard output.")
+directory, and mounted media get their letters by themselves.
+
+Every run is kept in a history of runs, one JSON line each. korvena-figures
+runs the same tests from a terminal, prints the figures as text or JSON, lists
+the history as a table and plots its figures against time.")
 # Directories CPack makes itself would otherwise be group-writable under a umask of 002.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -3,8 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # The Debian package of this build: exactly the files it should hold, owned by root; run-time
-# dependencies found by dpkg-shlibdeps; its desktop entry, AppStream metadata and the package
-# itself pass their validators (lintian: no error). As root, where no korvena package is
+# dependencies found by dpkg-shlibdeps; the icon at every size of the icon theme and as SVG; the
+# desktop entry and the icons named after the AppStream id; the desktop entry, the AppStream
+# metadata and the package itself pass their validators (lintian: no error). As root, where no korvena package is
 # installed yet, it is installed with apt-get, run from /usr/bin and purged again; elsewhere that
 # step is skipped with a message.
 # Argument: the build directory.
@@ -49,16 +50,23 @@ done
 grep -qE '(^|, )libsdl2-2.0-0 \(>= [0-9.]+\)' <<<"$depends" || fail "no version on SDL: $depends"
 
 # --- The files: exactly these, and no directory CPack made group-writable ---
+# The desktop entry and the icons are named after the AppStream id, whatever the build set it to.
 metainfo=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep '^\./usr/share/metainfo/.*\.metainfo\.xml$')
+id=$(basename "$metainfo" .metainfo.xml)
+sizes=(16 32 48 64 128 256)
+icons=$(for size in "${sizes[@]}"; do
+    echo "./usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+done)
 expected=$(sort <<EOF
 ./usr/bin/korvena
 ./usr/bin/korvena-figures
-./usr/share/applications/korvena.desktop
+./usr/share/applications/$id.desktop
 ./usr/share/bash-completion/completions/korvena
 ./usr/share/bash-completion/completions/korvena-figures
 ./usr/share/doc/korvena/changelog.gz
 ./usr/share/doc/korvena/copyright
-./usr/share/icons/hicolor/128x128/apps/korvena.png
+$icons
+./usr/share/icons/hicolor/scalable/apps/$id.svg
 ./usr/share/korvena/models/diska.3d
 ./usr/share/korvena/models/korvena.3d
 ./usr/share/korvena/models/quenlax.3d
@@ -81,17 +89,32 @@ for page in korvena korvena-figures; do
 done
 file -b "$root/usr/bin/korvena" | grep -q ', stripped' || fail "the binary is not stripped"
 
+# --- The icons: each PNG a square of its directory's size, the SVG a square drawing ---
+for size in "${sizes[@]}"; do
+    check "the ${size}x$size icon" "PNG image data, $size x $size, 8-bit/color RGBA, non-interlaced" \
+        "$(file -b "$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")"
+done
+python3 - "$root/usr/share/icons/hicolor/scalable/apps/$id.svg" <<'PYTHON' || fail "the SVG icon"
+import sys, xml.etree.ElementTree as tree
+svg = tree.parse(sys.argv[1]).getroot()
+assert svg.tag == "{http://www.w3.org/2000/svg}svg", svg.tag
+x, y, width, height = map(float, svg.get("viewBox").split())
+assert width == height > 0, svg.get("viewBox")
+assert list(svg.iter("{http://www.w3.org/2000/svg}rect")), "no drawing"
+PYTHON
+
 # --- The validators ---
-desktop=$root/usr/share/applications/korvena.desktop
-echo "== desktop-file-validate korvena.desktop"
+desktop=$root/usr/share/applications/$id.desktop
+echo "== desktop-file-validate $id.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 echo "(no output: valid)"
 check "the desktop entry's program" korvena "$(sed -n 's/^Exec=//p' "$desktop")"
-check "the desktop entry's icon" korvena "$(sed -n 's/^Icon=//p' "$desktop")"
-echo "== appstreamcli validate --no-net $(basename "$metainfo")"
-appstreamcli validate --no-net "$root/$metainfo" || fail "appstreamcli validate"
-grep -q '<launchable type="desktop-id">korvena.desktop</launchable>' "$root/$metainfo" ||
-    fail "the metadata does not launch korvena.desktop"
+check "the desktop entry's icon" "$id" "$(sed -n 's/^Icon=//p' "$desktop")"
+echo "== appstreamcli validate --no-net --pedantic $(basename "$metainfo")"
+appstreamcli validate --no-net --pedantic "$root/$metainfo" || fail "appstreamcli validate"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$root/$metainfo" ||
+    fail "the metadata does not launch $id.desktop"
+grep -q "<icon type=\"stock\">$id</icon>" "$root/$metainfo" || fail "the metadata names no icon $id"
 echo "== lintian"
 lint=0
 lintian --fail-on error --display-info "$deb" >"$tmp/lintian.log" 2>&1 || lint=$?

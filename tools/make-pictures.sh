@@ -4,12 +4,11 @@
 
 # Makes the committed pictures with the headless machine, never by hand: the README's screens in
 # docs/ (korvena-pictures runs the whole program under a script, with a real hard-disk test on a
-# temporary C:) and the desktop icon packaging/korvena.png (korvena-icon draws the floppy icon).
+# temporary C:). The icons are drawn by the build itself (packaging/make_icon.cpp).
 #   tools/make-pictures.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" --target korvena-pictures korvena-icon -j "$(nproc)"
+cmake --build "$build" --target korvena-pictures -j "$(nproc)"
 "$build/korvena-pictures" "$root/docs"
-"$build/korvena-icon" "$root/packaging/korvena.png"

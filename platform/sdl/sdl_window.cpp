@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <string>
 #include <string_view>
@@ -36,6 +37,22 @@ struct Window {
     int WindowedWidth = 0, WindowedHeight = 0; // the size to go back to from full screen
 };
 Window window;
+
+// The program's floppy icon, drawn at build time (packaging/make_icon.cpp).
+#include "window_icon.inc"
+
+// Without an icon the desktop shows its generic one; nothing else depends on it.
+void SetWindowIcon() {
+    SDL_Surface *icon = SDL_CreateRGBSurfaceWithFormat(0, WindowIconSize, WindowIconSize, 32,
+                                                       SDL_PIXELFORMAT_RGBA32);
+    if (!icon)
+        return;
+    for (int y = 0; y < WindowIconSize; ++y)
+        std::memcpy(static_cast<uint8_t *>(icon->pixels) + y * icon->pitch,
+                    WindowIconRgba + y * WindowIconSize * 4, WindowIconSize * 4);
+    SDL_SetWindowIcon(window.Handle, icon);
+    SDL_FreeSurface(icon);
+}
 
 Uint32 newPictureEvent = 0;
 std::atomic<bool> newPicturePending = false; // one wake-up event in the queue at most
@@ -273,6 +290,7 @@ bool OpenWindow(int scale, std::string &why) {
         why = SDL_GetError();
         return false;
     }
+    SetWindowIcon();
     CatchDisplayLoss();
     newPictureEvent = SDL_RegisterEvents(1);
     SDL_ShowCursor(SDL_DISABLE); // the program draws its own pointer
