@@ -18,9 +18,9 @@
 template <typename Request> struct OptionRow {
     const char *Long = nullptr; // the name after "--"
     char Short = 0;             // the letter after "-", or none
-    std::string_view Argument =
-        {};            // the value's name in --help ("N"); none for an option without
-                       // one. A name that begins with '=' is written joined to the option
+    // The value's name in --help ("N"), none for an option that takes no value; one that begins
+    // with '=' is written joined to the option's name ("--output-format=FORMAT").
+    std::string_view Argument = {};
     bool Ends = false; // answered when met: the options after it are not read (--help)
     // What the option does to the request: an empty text, or the line that says why the value is
     // wrong.
@@ -38,9 +38,8 @@ struct OptionsRead {
 // anywhere among them (korvena-figures' DIR and BLOCKS).
 enum class Operands { EndOptions, Anywhere };
 
-// The table as getopt_long and the words for a fault see it: a row's code is its letter, or 256 on
-// for one without a letter and for every long name, so that optopt tells a long option from a
-// short one.
+// A row as getopt_long sees it. Reading gives a row's letter its own code and every long name a
+// code from 256 on, so that the optopt of a fault tells a long option from a short one.
 struct OptionSpec {
     const char *Long;
     char Short;
