@@ -20,17 +20,20 @@ define setup
 	@mkdir -p $(dir $@) && touch $@
 endef
 
-# Configures the build directory the first time (or after a configure that failed), with the
-# test suites when $(1) is ON; later only when CMAKE_OPTIONS asks for a change, or when the suites
-# are wanted in a directory configured without them (by `make run`). A directory with the suites
-# keeps them, so `make run` after `make test` neither configures nor builds again.
-CONFIGURE = cmake -S . -B $(BUILD_DIR) --log-level=NOTICE
+# Configures a build directory, $(2) or else BUILD_DIR, the first time (or after a configure that
+# failed), with the test suites when $(1) is ON and the first configure's options $(3) (by default
+# a RelWithDebInfo build); later only when CMAKE_OPTIONS asks for a change, or when the suites are
+# wanted in a directory configured without them (by `make run`). A directory with the suites
+# keeps them, so `make run` after `make test` neither configures nor builds again. CMake says
+# only what is worth a notice.
 define configure
-	@if [ ! -f $(BUILD_DIR)/CMakeFiles/TargetDirectories.txt ]; then \
-		$(CONFIGURE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=$(1) $(CMAKE_OPTIONS); \
+	@if [ ! -f $(or $(2),$(BUILD_DIR))/CMakeFiles/TargetDirectories.txt ]; then \
+		cmake -S . -B $(or $(2),$(BUILD_DIR)) --log-level=NOTICE \
+			$(or $(3),-DCMAKE_BUILD_TYPE=RelWithDebInfo) -DBUILD_TESTING=$(1) $(CMAKE_OPTIONS); \
 	elif [ -n "$(strip $(CMAKE_OPTIONS))" ] || { [ $(1) = ON ] && \
-		! grep -qx 'BUILD_TESTING:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt; }; then \
-		$(CONFIGURE) $(if $(filter ON,$(1)),-DBUILD_TESTING=ON) $(CMAKE_OPTIONS); \
+		! grep -qx 'BUILD_TESTING:BOOL=ON' $(or $(2),$(BUILD_DIR))/CMakeCache.txt; }; then \
+		cmake -S . -B $(or $(2),$(BUILD_DIR)) --log-level=NOTICE \
+			$(if $(filter ON,$(1)),-DBUILD_TESTING=ON) $(CMAKE_OPTIONS); \
 	fi
 endef
 
@@ -65,8 +68,8 @@ test: $(BUILD_DIR)/.setup-all
 
 # The program and every unit and flow suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: build-sanitize/.setup-all
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVENA_SANITIZE=ON $(CMAKE_OPTIONS)
-	cmake --build build-sanitize -j $(JOBS)
+	$(call configure,ON,build-sanitize,-DCMAKE_BUILD_TYPE=Debug -DKORVENA_SANITIZE=ON)
+	@cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 900 -E '^e2e_'

@@ -22,6 +22,7 @@
 #include "platform/runtime/descriptor.h"
 #include "platform/runtime/drive_detection.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/settings.h"
 
 #ifndef KORVENA_VERSION
 #error "the build gives KORVENA_VERSION"
@@ -516,8 +517,7 @@ std::optional<int64_t> EntrySeconds(const HistoryEntry &entry) {
 }
 
 std::string HistoryFile() {
-    const char *setting = std::getenv("KORVENA_HISTORY");
-    if (setting && std::string_view(setting) == "off")
+    if (SettingValue(Setting::History) == "off")
         return "";
     // A relative XDG_STATE_HOME is no place: the base directory rules say to ignore it.
     const char *state = std::getenv("XDG_STATE_HOME");

@@ -4,17 +4,12 @@
 // The command line: --help, --version, --drives, and the options that stand for settings.
 #include "shell/command_line.h"
 
-#include <getopt.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
-#include "platform/machine/machine.h"
 #include "platform/runtime/drive_detection.h"
-#include "platform/runtime/option_fault.h"
+#include "platform/runtime/option_table.h"
 #include "platform/runtime/printable.h"
+#include "platform/runtime/settings.h"
 
 #ifndef KORVENA_VERSION
 #error "the build gives KORVENA_VERSION"
@@ -22,51 +17,34 @@
 
 namespace {
 
-// The options' codes: a short option's own letter, a long-only one from 256 on, so that a fault
-// getopt_long reports in optopt tells a short option from a long one.
-enum OptionCode : int {
-    HelpCode = 'h',
-    VersionCode = 'V',
-    LongHelp = 256,
-    LongVersion,
-    DrivesCode,
-    HeadlessCode,
-    ScaleCode,
-    DriveCode,
-    NoHistoryCode,
-    NoSoundCode,
-    NoProgressCode,
-};
-
-constexpr const char *ShortOptions = "+:hV"; // options end at the first operand; faults are ours
-
-const option LongOptions[] = {
-    {"help", no_argument, nullptr, LongHelp},
-    {"version", no_argument, nullptr, LongVersion},
-    {"drives", no_argument, nullptr, DrivesCode},
-    {"headless", no_argument, nullptr, HeadlessCode},
-    {"scale", required_argument, nullptr, ScaleCode},
-    {"drive", required_argument, nullptr, DriveCode},
-    {"no-history", no_argument, nullptr, NoHistoryCode},
-    {"no-sound", no_argument, nullptr, NoSoundCode},
-    {"no-progress", no_argument, nullptr, NoProgressCode},
-    {nullptr, 0, nullptr, 0},
-};
-
 // A later option for the same setting replaces the earlier one.
-void Set(CommandLine &line, const std::string &name, std::string_view value) {
+std::string Set(CommandLine &line, const std::string &name, std::string_view value) {
     for (auto &setting : line.Settings)
         if (setting.first == name) {
             setting.second = value;
-            return;
+            return {};
         }
     line.Settings.emplace_back(name, value);
+    return {};
 }
 
-bool Fail(CommandLine &line, const std::string &error) {
-    line.Action = CommandAction::Error;
-    line.Error = "korvena: " + error;
-    return false;
+std::string Set(CommandLine &line, Setting which, std::string_view value) {
+    return Set(line, std::string(RowOf(which).Name), value);
+}
+
+// --help, --version and --drives: what the program does instead of its run.
+template <CommandAction Action> std::string Answer(CommandLine &line, std::string_view) {
+    line.Action = Action;
+    return {};
+}
+
+// --no-history, --no-sound, --no-progress.
+template <Setting Which> std::string TurnOff(CommandLine &line, std::string_view) {
+    return Set(line, Which, "off");
+}
+
+std::string TakeHeadless(CommandLine &line, std::string_view) {
+    return Set(line, Setting::Video, "headless");
 }
 
 char UpperLetter(char c) {
@@ -75,139 +53,102 @@ char UpperLetter(char c) {
     return c >= 'A' && c <= 'Z' ? c : 0;
 }
 
-// Acts on one option; false once the parse is over (help, version or an error).
-bool Take(CommandLine &line, int code, std::string_view value) {
-    switch (code) {
-    case HelpCode:
-    case LongHelp:
-        line.Action = CommandAction::Help;
-        return false;
-    case VersionCode:
-    case LongVersion:
-        line.Action = CommandAction::Version;
-        return false;
-    case DrivesCode:
-        line.Action = CommandAction::Drives;
-        break;
-    case HeadlessCode:
-        Set(line, "KORVENA_VIDEO", "headless");
-        break;
-    case NoHistoryCode:
-        Set(line, "KORVENA_HISTORY", "off");
-        break;
-    case NoSoundCode:
-        Set(line, "KORVENA_SOUND", "off");
-        break;
-    case NoProgressCode:
-        Set(line, "KORVENA_PROGRESS", "off");
-        break;
-    case ScaleCode: {
-        int scale = 0;
-        if (!ParseScale(value, scale))
-            return Fail(line, "invalid scale " + Quoted(value) + ": a whole number from 1 to " +
-                                  std::to_string(LargestScale));
-        Set(line, "KORVENA_SCALE", std::to_string(scale));
-        break;
-    }
-    case DriveCode: {
-        const char letter = value.size() >= 2 && value[1] == '=' ? UpperLetter(value[0]) : 0;
-        if (letter == 0)
-            return Fail(line, "invalid drive " + Quoted(value) +
-                                  ": a letter, '=' and a directory, as C=/mnt/disk");
-        Set(line, drives::LetterSetting(letter), value.substr(2));
-        break;
-    }
-    }
-    return true;
+std::string TakeScale(CommandLine &line, std::string_view value) {
+    int scale = 0;
+    if (!ParseScale(value, scale))
+        return "invalid scale " + Quoted(value) + ": a whole number from 1 to " +
+               std::to_string(LargestScale);
+    return Set(line, Setting::Scale, std::to_string(scale));
 }
+
+std::string TakeDrive(CommandLine &line, std::string_view value) {
+    const char letter = value.size() >= 2 && value[1] == '=' ? UpperLetter(value[0]) : 0;
+    if (letter == 0)
+        return "invalid drive " + Quoted(value) + ": a letter, '=' and a directory, as C=/mnt/disk";
+    return Set(line, DriveSettingName(letter), value.substr(2));
+}
+
+// The options, in the order --help lists them. An option that stands for a setting sets it.
+constexpr OptionRow<CommandLine> Options[] = {
+    {.Long = "help",
+     .Short = 'h',
+     .Ends = true,
+     .Take = Answer<CommandAction::Help>,
+     .Help = "show this help and exit"},
+    {.Long = "version",
+     .Short = 'V',
+     .Ends = true,
+     .Take = Answer<CommandAction::Version>,
+     .Help = "show the version and exit"},
+    {.Long = "drives",
+     .Take = Answer<CommandAction::Drives>,
+     .Help = "print which drive letter is which device and exit"},
+    {.Long = "headless",
+     .Take = TakeHeadless,
+     .Help = "run without a window; keys come from standard input, and\n"
+             "its end ends the program (KORVENA_VIDEO=headless)"},
+    {.Long = "scale",
+     .Argument = "N",
+     .Take = TakeScale,
+     .Help = "show the picture N times its size, N from 1 to 16; one\n"
+             "too large for the desktop is lowered (KORVENA_SCALE)"},
+    {.Long = "drive",
+     .Argument = "X=DIR",
+     .Take = TakeDrive,
+     .Help = "drive X: is the host directory DIR (KORVENA_DRIVE_X);\n"
+             "once for each letter; an empty DIR leaves X: no drive"},
+    {.Long = "no-history",
+     .Take = TurnOff<Setting::History>,
+     .Help = "keep no history of the runs (KORVENA_HISTORY=off)"},
+    {.Long = "no-sound",
+     .Take = TurnOff<Setting::Sound>,
+     .Help = "keep the speaker silent (KORVENA_SOUND=off)"},
+    {.Long = "no-progress",
+     .Take = TurnOff<Setting::Progress>,
+     .Help = "show no progress bar during a test (KORVENA_PROGRESS=off)"},
+};
+
+// --help's column for an option's or setting's help.
+constexpr std::size_t HelpColumn = 22;
 
 } // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string_view> &arguments) {
     CommandLine line;
-    std::vector<std::string> texts{"korvena"};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    const int argc = int(texts.size());
-    optind = 0; // 0, not 1: glibc starts its scan afresh, as each test's parse needs
-    opterr = 0;
-    for (;;) {
-        const int result = getopt_long(argc, argv.data(), ShortOptions, LongOptions, nullptr);
-        if (result == -1)
-            break;
-        if (result == '?' || result == ':') {
-            Fail(line, OptionFault(result, optopt, argv[std::size_t(optind - 1)], LongOptions));
-            return line;
-        }
-        if (!Take(line, result, optarg ? optarg : ""))
-            return line;
-    }
+    const OptionsRead read = ReadOptions(Options, line, arguments, Operands::EndOptions);
+    std::string fault = read.Fault;
     // The program takes no operands; "-" alone is one too, and so is all after "--".
-    if (optind < argc)
-        Fail(line, "unexpected argument " + Quoted(argv[std::size_t(optind)]));
+    if (fault.empty() && !read.Operands.empty())
+        fault = "unexpected argument " + Quoted(read.Operands[0]);
+    if (!fault.empty()) {
+        line.Action = CommandAction::Error;
+        line.Error = "korvena: " + fault;
+    }
     return line;
 }
 
 void ApplySettings(const CommandLine &line) {
     for (const auto &[name, value] : line.Settings)
-        setenv(name.c_str(), value.c_str(), 1);
+        SetSetting(name, value);
 }
 
-std::string VersionText() { return "korvena " KORVENA_VERSION "\n"; }
+std::string VersionText() { return VersionText("korvena", KORVENA_VERSION); }
 
 std::string HelpText() {
-    return R"(Usage: korvena [OPTION]...
+    std::string help = R"(Usage: korvena [OPTION]...
 Measure how fast the floppy drive, the hard disk and the CD-ROM drive read and
 write, in a 640 x 480, 16-colour window worked with the mouse.
 
-  -h, --help          show this help and exit
-  -V, --version       show the version and exit
-      --drives        print which drive letter is which device and exit
-      --headless      run without a window; keys come from standard input, and
-                        its end ends the program (KORVENA_VIDEO=headless)
-      --scale N       show the picture N times its size, N from 1 to 16; one
-                        too large for the desktop is lowered (KORVENA_SCALE)
-      --drive X=DIR   drive X: is the host directory DIR (KORVENA_DRIVE_X);
-                        once for each letter; an empty DIR leaves X: no drive
-      --no-history    keep no history of the runs (KORVENA_HISTORY=off)
-      --no-sound      keep the speaker silent (KORVENA_SOUND=off)
-      --no-progress   show no progress bar during a test (KORVENA_PROGRESS=off)
-A long option may be shortened to any beginning that names only it (--vers).
+)";
+    help += OptionsHelp(Options, HelpColumn);
+    help += R"(A long option may be shortened to any beginning that names only it (--vers).
 An option wins over its setting.
 
 Settings (environment variables):
-  KORVENA_DRIVE_A ... KORVENA_DRIVE_Z=DIR
-                      the host directory of a drive letter. By default C: is
-                        drive_c beside the program (when installed:
-                        ~/.local/share/korvena/drive_c), A: the first mounted
-                        floppy, D: the first mounted CD or DVD, E: onward the
-                        other mounted sticks, cards and disks (see --drives)
-  KORVENA_SCALE=N     the window's scale (default: the largest that fits)
-  KORVENA_VIDEO=headless
-                      run without a window
-  KORVENA_SNAPSHOT=FILE
-                      at the end, save the last picture into FILE as PNG;
-                        the signal SIGUSR1 saves it at once (into FILE, or
-                        korvena-snapshot.png in the current directory)
-  KORVENA_CLOCK=fine  the time of day in true hundredths instead of DOS timer
-                        ticks (18.2 a second)
-  KORVENA_STOPWATCH=dos
-                      time the disk tests by the time of day instead of the
-                        monotonic clock
-  KORVENA_FRAME_LOG=FILE
-                      write the moment and number of each picture the window
-                        shows into FILE, one a line (diagnostic)
-  KORVENA_HISTORY=off keep no history; by default each test run is appended
-                        as one JSON line to $XDG_STATE_HOME/korvena/runs.jsonl
-                        (~/.local/state/korvena/runs.jsonl); see
-                        korvena-figures --history
-  KORVENA_SOUND=off   keep the speaker silent
-  KORVENA_PROGRESS=off
-                      show no progress bar while a test phase runs
-
+)";
+    for (const SettingRow &row : SettingRows())
+        help += HelpEntry("  " + SettingLabel(row), row.Help, HelpColumn);
+    return help + R"(
 The tests write testfile.tmp (and tesst.tmp on A:) in the root of the drive
 they measure and leave them there. Each results door also prints its figures
 as one line starting with "korvena:" on standard output.
@@ -250,10 +191,7 @@ bool AnswerCommandLine(int argc, char **argv, int &exitCode) {
     }
     std::fputs(text.c_str(), stdout);
     // A help or table that could not be written is no success (`korvena --help >/dev/full`).
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "korvena: cannot write to standard output: %s\n",
-                     std::strerror(errno));
+    if (!StandardOutputWritten())
         exitCode = 1;
-    }
     return true;
 }

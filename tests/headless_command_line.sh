@@ -2,12 +2,15 @@
 # SPDX-FileCopyrightText: 2026 The Korvena developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# The real binaries' command lines, without a display: --help and --version (shortened, grouped)
-# answer on standard output with 0, and with 1 and one line when it cannot be written; a wrong option or value is one line naming it and "Try 'korvena --help'." on
-# standard error with 2, and no window is tried; --drive and --headless stand for their settings
-# and win over them; --drives prints the table; without a display only Korvena's own lines are
-# said. korvena-figures: the same answers, no drive_c made beside it, and a DIR that another test
-# holds refused with 32, figures that cannot be written ending with 1.
+# The real binaries' command lines, without a display: --help and --version (shortened, grouped;
+# the version in GNU's words) answer on standard output with 0, and with 1 and one line when it
+# cannot be written; a wrong option or value is one line naming it and "Try 'korvena --help'." on
+# standard error with 2, and no window is tried; a wrong setting is said once, by the program
+# that reads it; --drive and --headless stand for their settings and win over them; --drives
+# prints the table; without a display only Korvena's own lines are said. korvena-figures: the
+# same answers, no drive_c made beside it, a DIR that another test holds refused with 32, figures
+# that cannot be written ending with 1, and its own name on the lines of the code it shares with
+# Korvena (a run-time error, an ending signal).
 # Arguments: the korvena binary and its build directory (for korvena-figures and the models).
 set -euo pipefail
 
@@ -31,6 +34,10 @@ run() {
 }
 
 # --- Answers on standard output ---
+licence="Copyright (C) 2026 The Korvena developers
+License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law."
 for program in "$korvena" "$figures"; do
     name=$(basename "$program")
     for option in -h --help; do
@@ -43,7 +50,9 @@ for program in "$korvena" "$figures"; do
     for option in -V --version --vers; do
         run "$program" "$option"
         check "$name $option: exit code" 0 "$code"
-        grep -qE "^$name [0-9]+\.[0-9]+\.[0-9]+$" "$tmp/out" || fail "$name $option: no version"
+        head -n 1 "$tmp/out" | grep -qE "^$name [0-9]+\.[0-9]+\.[0-9]+$" ||
+            fail "$name $option: no name and version on the first line"
+        check "$name $option: copyright, licence and warranty" "$licence" "$(tail -n +2 "$tmp/out")"
     done
     # Grouped short options: the first one met is answered.
     run "$program" -hV
@@ -163,6 +172,18 @@ check "korvena-figures: figure lines" 4 "$(grep -c 'bytes/sec' "$tmp/out")"
 [ ! -e "$tmp/bin/drive_c" ] || fail "korvena-figures made a drive_c beside itself"
 [ -f "$tmp/disk/testfile.tmp" ] || fail "korvena-figures wrote no test file in DIR"
 
+# A wrong setting: one line, once however often it is read, in the name of the program reading it.
+run env KORVENA_CLOCK=coarse KORVENA_STOPWATCH=bogus "$korvena" --headless --drive "C=$drive"
+check "korvena with wrong settings: exit code" 0 "$code"
+check "korvena with wrong settings: standard error" \
+    "korvena: KORVENA_CLOCK=coarse is not dos or fine; using dos
+korvena: KORVENA_STOPWATCH=bogus is not monotonic or dos; using monotonic" "$(cat "$tmp/err")"
+run env KORVENA_STOPWATCH=bogus KORVENA_HISTORY=maybe "$figures" "$tmp/disk" 1
+check "korvena-figures with wrong settings: exit code" 0 "$code"
+check "korvena-figures with wrong settings: standard error" \
+    "korvena-figures: KORVENA_STOPWATCH=bogus is not monotonic or dos; using monotonic
+korvena-figures: KORVENA_HISTORY=maybe is not on or off; using on" "$(cat "$tmp/err")"
+
 # Figures that cannot be written are lost: 1, and one line that says so (text and JSON alike).
 for format in text json; do
     code=0
@@ -184,7 +205,7 @@ flock -n "$lock" || fail "cannot lock $tmp/disk for the test"
 run "$figures" "$tmp/disk" 1
 check "korvena-figures on a held DIR: exit code" 32 "$code"
 check "korvena-figures on a held DIR: the reason" \
-    "korvena: Runtime error 032 (Drive C: is in use by another Korvena test)" "$(cat "$tmp/err")"
+    "korvena-figures: Runtime error 032 (Drive C: is in use by another Korvena test)" "$(cat "$tmp/err")"
 check "korvena-figures on a held DIR: figure lines" 0 "$(grep -c 'bytes/sec' "$tmp/out" || true)"
 check "korvena-figures on a held DIR: its test file" "$before" \
     "$(stat -c '%s %Y %i' "$tmp/disk/testfile.tmp")"
@@ -221,5 +242,36 @@ grep -qE '^64K Write +\| +[0-9]+ bytes/sec \| +[0-9.]+ s \| disturbed' "$tmp/out
     fail "korvena-figures: the write figure is not marked disturbed: $(cat "$tmp/out")"
 check "korvena-figures stopped: lines marked" 1 "$(grep -c disturbed "$tmp/out")"
 grep -q "stopped during a phase" "$tmp/err" || fail "korvena-figures: the stop is not said on stderr"
+
+# --- Ctrl+C inside the write phase: the partial file removed, said in korvena-figures' name ---
+# Stopped inside the write phase as above, then interrupted: the signal is taken on SIGCONT. A
+# script's background job starts with SIGINT ignored, a terminal's program does not.
+mkdir "$tmp/interrupted"
+partial=$tmp/interrupted/testfile.tmp
+interrupted_inside=
+for attempt in 1 2 3 4 5; do
+    rm -f "$partial"
+    env --default-signal=INT "$figures" "$tmp/interrupted" "$blocks" >"$tmp/out" 2>"$tmp/err" \
+        </dev/null &
+    pid=$!
+    until [ -e "$partial" ] || [ ! -e "/proc/$pid" ]; do :; done
+    kill -STOP "$pid" 2>/dev/null || true
+    while [ -e "/proc/$pid" ] && [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" != T ]; do :; done
+    size=$(stat -c %s "$partial" 2>/dev/null || echo 0)
+    kill -INT "$pid" 2>/dev/null || true
+    kill -CONT "$pid" 2>/dev/null || true
+    code=0
+    wait "$pid" || code=$?
+    if [ "$size" -lt $((blocks * 65535)) ]; then
+        interrupted_inside=yes
+        break
+    fi
+done
+[ -n "$interrupted_inside" ] || fail "korvena-figures: no interrupt landed inside the write phase in 5 runs"
+check "korvena-figures interrupted: exit code" 130 "$code"
+check "korvena-figures interrupted: standard error" \
+    "korvena-figures: ended while a test was writing; removed its partial file $partial" \
+    "$(cat "$tmp/err")"
+[ ! -e "$partial" ] || fail "korvena-figures interrupted: the partial file is still there"
 
 echo "headless_command_line: all checks passed"

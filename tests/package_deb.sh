@@ -133,7 +133,7 @@ else
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
         -o DPkg::Lock::Timeout=300 "$deb" </dev/null >"$tmp/apt.log" 2>&1 ||
         { cat "$tmp/apt.log" >&2; fail "apt-get install failed"; }
-    check "/usr/bin/korvena --version" "korvena $version" "$(/usr/bin/korvena --version)"
+    check "/usr/bin/korvena --version" "korvena $version" "$(/usr/bin/korvena --version | head -n 1)"
     check "man -w korvena" /usr/share/man/man1/korvena.1.gz "$(man -w korvena)"
     for program in korvena korvena-figures; do
         check "the installed completion of $program" "complete -F _${program//-/_} $program" \

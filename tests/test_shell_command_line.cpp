@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/machine/machine.h"
+#include "platform/runtime/settings.h"
 #include "shell/command_line.h"
 
 namespace {

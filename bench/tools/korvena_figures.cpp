@@ -4,7 +4,6 @@
 // korvena-figures [OPTION]... DIR [BLOCKS]: runs one of Korvena's tests for real on the headless
 // machine with DIR as its drive (C:, A: or D:), through the same MeasureRun as the window, prints
 // the figures and adds the run to the history; --history and --plot show the history instead.
-#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,9 +30,11 @@
 #include "platform/runtime/error_report.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/host_directory.h"
-#include "platform/runtime/option_fault.h"
+#include "platform/runtime/option_table.h"
 #include "platform/runtime/partial_file.h"
 #include "platform/runtime/printable.h"
+#include "platform/runtime/program_name.h"
+#include "platform/runtime/settings.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ struct Request {
     HistoryFilter Filter;
     std::string Directory;
     uint16_t Blocks = 100;
+    std::string Answer; // --help's or --version's text
 };
 
 Request request;
@@ -69,49 +71,10 @@ bool anyDisturbed = false;
 bool outputFailed = false;
 bool nothingFound = false; // the CD test found no file to read
 
-// Options without a short form have codes from 256 on, so that a fault reported in optopt tells
-// a long option from a short one.
-enum OptionCode : int {
-    HelpCode = 'h',
-    VersionCode = 'V',
-    LongHelp = 256,
-    LongVersion,
-    TestCode,
-    KindCode,
-    OutputFormatCode,
-    NoHistoryCode,
-    HistoryCode,
-    DeviceCode,
-    DriveCode,
-    PlotCode,
-};
-
-const option LongOptions[] = {
-    {"help", no_argument, nullptr, LongHelp},
-    {"version", no_argument, nullptr, LongVersion},
-    {"test", required_argument, nullptr, TestCode},
-    {"kind", required_argument, nullptr, KindCode},
-    {"output-format", required_argument, nullptr, OutputFormatCode},
-    {"no-history", no_argument, nullptr, NoHistoryCode},
-    {"history", no_argument, nullptr, HistoryCode},
-    {"device", required_argument, nullptr, DeviceCode},
-    {"drive", required_argument, nullptr, DriveCode},
-    {"plot", required_argument, nullptr, PlotCode},
-    {nullptr, 0, nullptr, 0},
-};
-
-bool Written() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return true;
-    std::fprintf(stderr, "korvena-figures: cannot write to standard output: %s\n",
-                 std::strerror(errno));
-    outputFailed = true;
-    return false;
-}
-
 void Say(const std::string &text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
-    Written();
+    if (!StandardOutputWritten())
+        outputFailed = true;
 }
 
 void Figures() {
@@ -194,32 +157,141 @@ void History() {
     }
 }
 
-constexpr const char *Help = R"(Usage: korvena-figures [OPTION]... DIR [BLOCKS]
+std::string HelpText();
+
+std::string TakeTest(Request &request, std::string_view value) {
+    for (const TestOfName &test : Tests)
+        if (test.Name == value) {
+            request.Test = &test;
+            request.Filter.Test = std::string(test.Device);
+            return {};
+        }
+    return "invalid test " + Quoted(value) + ": hdd, floppy or cd";
+}
+
+std::string TakeKind(Request &request, std::string_view value) {
+    for (std::string_view kind : Kinds)
+        if (kind == value) {
+            request.Kind = value;
+            request.Filter.Kind = std::string(value);
+            return {};
+        }
+    return "invalid kind " + Quoted(value) + ": seq, ran or full";
+}
+
+std::string TakeOutputFormat(Request &request, std::string_view value) {
+    if (value != "text" && value != "json")
+        return "invalid output format " + Quoted(value) + ": text or json";
+    request.Json = value == "json";
+    return {};
+}
+
+std::string TakeNoHistory(Request &, std::string_view) {
+    SetSetting(std::string(RowOf(Setting::History).Name), "off");
+    return {};
+}
+
+std::string TakeHistory(Request &request, std::string_view) {
+    request.History = true;
+    return {};
+}
+
+std::string TakeDevice(Request &request, std::string_view value) {
+    request.Filter.Device = std::string(value);
+    return {};
+}
+
+std::string TakeDrive(Request &request, std::string_view value) {
+    request.Filter.Drive = std::string(value);
+    return {};
+}
+
+std::string TakePlot(Request &request, std::string_view value) {
+    if (value.empty())
+        return "invalid plot file '': a file name";
+    request.Plot = value;
+    return {};
+}
+
+std::string TakeHelp(Request &request, std::string_view) {
+    request.Answer = HelpText();
+    return {};
+}
+
+std::string TakeVersion(Request &request, std::string_view) {
+    request.Answer = VersionText("korvena-figures", KORVENA_VERSION);
+    return {};
+}
+
+// The options, in the order --help lists them.
+constexpr OptionRow<Request> Options[] = {
+    {.Long = "test",
+     .Argument = "TEST",
+     .Take = TakeTest,
+     .Help = "hdd (the default), floppy or cd"},
+    {.Long = "kind",
+     .Argument = "KIND",
+     .Take = TakeKind,
+     .Help = "seq (sequential), ran (random) or full (the default:\n"
+             "sequential, then random), as a drive door's items"},
+    {.Long = "output-format",
+     .Argument = "=FORMAT",
+     .Take = TakeOutputFormat,
+     .Help = "text (the default): a line per figure; json: the run's\n"
+             "history object on one line"},
+    {.Long = "no-history",
+     .Take = TakeNoHistory,
+     .Help = "add nothing to the history (KORVENA_HISTORY=off)"},
+    {.Long = "history",
+     .Take = TakeHistory,
+     .Help = "print the history as a table, oldest run first; with\n"
+             "--output-format=json its lines"},
+    {.Long = "device",
+     .Argument = "DEV",
+     .Take = TakeDevice,
+     .Help = "with --history or --plot: only the runs on device DEV"},
+    {.Long = "drive",
+     .Argument = "DIR",
+     .Take = TakeDrive,
+     .Help = "with --history or --plot: only the runs on DIR"},
+    {.Long = "plot",
+     .Argument = "FILE",
+     .Take = TakePlot,
+     .Help = "draw the figures of the chosen runs against time into\n"
+             "the PNG picture FILE"},
+    {.Long = "help",
+     .Short = 'h',
+     .Ends = true,
+     .Take = TakeHelp,
+     .Help = "show this help and exit"},
+    {.Long = "version",
+     .Short = 'V',
+     .Ends = true,
+     .Take = TakeVersion,
+     .Help = "show the version and exit"},
+};
+
+// --help's column for an operand's or option's help.
+constexpr std::size_t HelpColumn = 23;
+
+std::string HelpText() {
+    std::string help = R"(Usage: korvena-figures [OPTION]... DIR [BLOCKS]
   or:  korvena-figures --history [--device DEV] [--drive DIR] [--test TEST]
 Run one of Korvena's tests on the directory DIR without a window, through the
 same code as the window's, print each figure in bytes per second with the
 time of its phase, and add the run to the history; or show the history.
 
-  DIR                  the drive the test measures: C: for the hard-disk
-                         test, A: for the floppy test, D: for the CD-ROM test
-  BLOCKS               the hard-disk test file's size in blocks of 65535
-                         bytes, 1 to 65535 (default 100: 6553500 bytes)
-      --test TEST      hdd (the default), floppy or cd
-      --kind KIND      seq (sequential), ran (random) or full (the default:
-                         sequential, then random), as a drive door's items
-      --output-format=FORMAT
-                       text (the default): a line per figure; json: the run's
-                         history object on one line
-      --no-history     add nothing to the history (KORVENA_HISTORY=off)
-      --history        print the history as a table, oldest run first; with
-                         --output-format=json its lines
-      --device DEV     with --history or --plot: only the runs on device DEV
-      --drive DIR      with --history or --plot: only the runs on DIR
-      --plot FILE      draw the figures of the chosen runs against time into
-                         the PNG picture FILE
-  -h, --help           show this help and exit
-  -V, --version        show the version and exit
-A long option may be shortened to any beginning that names only it; with
+)";
+    help += HelpEntry("  DIR",
+                      "the drive the test measures: C: for the hard-disk\n"
+                      "test, A: for the floppy test, D: for the CD-ROM test",
+                      HelpColumn);
+    help += HelpEntry("  BLOCKS",
+                      "the hard-disk test file's size in blocks of 65535\n"
+                      "bytes, 1 to 65535 (default 100: 6553500 bytes)",
+                      HelpColumn);
+    help += OptionsHelp(Options, HelpColumn);
+    return help + R"(A long option may be shortened to any beginning that names only it; with
 --history, --test and --kind choose the runs shown.
 
 The hard-disk test writes testfile.tmp in DIR, the floppy test testfile.tmp
@@ -244,61 +316,12 @@ disk full, ...).
 
 Full documentation: man korvena-figures
 )";
+}
 
 int Wrong(const std::string &line) {
     std::fprintf(stderr, "korvena-figures: %s\nTry 'korvena-figures --help'.\n",
                  Printable(line).c_str());
     return WrongStatus;
-}
-
-int Answer(const char *text) {
-    std::fputs(text, stdout);
-    return Written() ? 0 : NotWrittenStatus;
-}
-
-// Takes one option's value; an empty text when it is right, else the line that says why not.
-std::string Take(int code, std::string_view value) {
-    switch (code) {
-    case TestCode:
-        for (const TestOfName &test : Tests)
-            if (test.Name == value) {
-                request.Test = &test;
-                request.Filter.Test = std::string(test.Device);
-                return {};
-            }
-        return "invalid test " + Quoted(value) + ": hdd, floppy or cd";
-    case KindCode:
-        for (std::string_view kind : Kinds)
-            if (kind == value) {
-                request.Kind = value;
-                request.Filter.Kind = std::string(value);
-                return {};
-            }
-        return "invalid kind " + Quoted(value) + ": seq, ran or full";
-    case OutputFormatCode:
-        if (value != "text" && value != "json")
-            return "invalid output format " + Quoted(value) + ": text or json";
-        request.Json = value == "json";
-        return {};
-    case NoHistoryCode:
-        setenv("KORVENA_HISTORY", "off", 1);
-        return {};
-    case HistoryCode:
-        request.History = true;
-        return {};
-    case DeviceCode:
-        request.Filter.Device = std::string(value);
-        return {};
-    case DriveCode:
-        request.Filter.Drive = std::string(value);
-        return {};
-    case PlotCode:
-        if (value.empty())
-            return "invalid plot file '': a file name";
-        request.Plot = value;
-        return {};
-    }
-    return {};
 }
 
 // The operands of a run: DIR and, for the hard-disk test, BLOCKS.
@@ -329,23 +352,16 @@ std::string TakeOperands(const std::vector<std::string> &operands) {
 } // namespace
 
 int main(int argc, char **argv) {
-    opterr = 0;
-    for (;;) {
-        const int result = getopt_long(argc, argv, ":hV", LongOptions, nullptr);
-        if (result == -1)
-            break;
-        if (result == '?' || result == ':')
-            return Wrong(OptionFault(result, optopt, argv[optind - 1], LongOptions));
-        // --help and --version are answered as soon as they are met.
-        if (result == HelpCode || result == LongHelp)
-            return Answer(Help);
-        if (result == VersionCode || result == LongVersion)
-            return Answer("korvena-figures " KORVENA_VERSION "\n");
-        if (const std::string problem = Take(result, optarg ? optarg : ""); !problem.empty())
-            return Wrong(problem);
+    SetProgramName("korvena-figures");
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const OptionsRead read = ReadOptions(Options, request, arguments, Operands::Anywhere);
+    if (!read.Fault.empty())
+        return Wrong(read.Fault);
+    if (!request.Answer.empty()) {
+        std::fputs(request.Answer.c_str(), stdout);
+        return StandardOutputWritten() ? 0 : NotWrittenStatus;
     }
-    // The operands, wherever they stood: getopt_long has moved them behind the options.
-    const std::vector<std::string> operands(argv + optind, argv + argc);
+    const std::vector<std::string> &operands = read.Operands;
 
     if (request.History || !request.Plot.empty()) {
         if (!operands.empty())
@@ -362,10 +378,9 @@ int main(int argc, char **argv) {
 
     // DIR is the drive from the start, and C: is no drive unless it is DIR, so the drive layer
     // never makes its default C: beside this binary.
-    const char upper = char(request.Test->Letter - 'a' + 'A');
-    setenv((std::string("KORVENA_DRIVE_") + upper).c_str(), request.Directory.c_str(), 1);
-    if (upper != 'C')
-        setenv("KORVENA_DRIVE_C", "", 1);
+    SetSetting(DriveSettingName(request.Test->Letter), request.Directory);
+    if (request.Test->Letter != 'c')
+        SetSetting(DriveSettingName('c'), "");
     headless::UseRealClock();
     CatchEndingSignals();
     int code = RunHeadless(Figures);

@@ -22,12 +22,13 @@
 #include "platform/graphics/png.h"
 #include "platform/runtime/descriptor.h"
 #include "platform/runtime/printable.h"
+#include "platform/runtime/program_name.h"
 
 namespace {
 
 void Complain(const std::string &path, const std::string &why) {
-    std::fprintf(stderr, "korvena: cannot write the picture %s: %s\n", Printable(path).c_str(),
-                 why.c_str());
+    std::fprintf(stderr, "%s: cannot write the picture %s: %s\n", ProgramName(),
+                 Printable(path).c_str(), why.c_str());
 }
 
 const char *KindOf(mode_t mode) {

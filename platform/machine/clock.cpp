@@ -6,9 +6,6 @@
 // set; IdleWait and Delay.
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <string_view>
 #include <thread>
 #include <time.h>
 
@@ -17,6 +14,7 @@
 #include "platform/machine/present.h"
 #include "platform/machine/script.h"
 #include "platform/machine/services.h"
+#include "platform/runtime/settings.h"
 
 namespace {
 
@@ -84,19 +82,6 @@ uint64_t TrueMicroseconds() {
     return machineClock.Stepped ? uint64_t(machineClock.Hundredths) * 10'000 : HostMicroseconds();
 }
 
-// A setting that takes one of two words; anything else keeps the default with a warning.
-bool ChoiceSetting(const char *name, std::string_view usual, std::string_view other) {
-    const char *value = std::getenv(name);
-    if (!value || !*value || value == usual)
-        return false;
-    if (value == other)
-        return true;
-    std::fprintf(stderr, "korvena: %s=%s is not %.*s or %.*s; using %.*s\n", name, value,
-                 int(usual.size()), usual.data(), int(other.size()), other.data(),
-                 int(usual.size()), usual.data());
-    return false;
-}
-
 } // namespace
 
 namespace machine {
@@ -104,8 +89,8 @@ namespace machine {
 void ResetClock(bool stepped) {
     machineClock = MachineClock{.Stepped = stepped};
     if (!stepped) {
-        machineClock.Fine = ChoiceSetting("KORVENA_CLOCK", "dos", "fine");
-        machineClock.OnTimeOfDay = ChoiceSetting("KORVENA_STOPWATCH", "monotonic", "dos");
+        machineClock.Fine = SettingValue(Setting::Clock) == "fine";
+        machineClock.OnTimeOfDay = SettingValue(Setting::Stopwatch) == "dos";
     }
 }
 

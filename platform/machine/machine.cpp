@@ -20,6 +20,7 @@
 #include "platform/runtime/fault_plan.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_error.h"
+#include "platform/runtime/settings.h"
 
 namespace {
 
@@ -109,10 +110,7 @@ void CatchSnapshotSignal() { std::signal(SIGUSR1, OnSnapshotSignal); }
 
 bool TakeSnapshotRequest() { return snapshotRequested.exchange(false); }
 
-std::string SnapshotPath() {
-    const char *path = std::getenv("KORVENA_SNAPSHOT");
-    return path ? path : "";
-}
+std::string SnapshotPath() { return SettingValue(Setting::Snapshot); }
 
 } // namespace machine
 

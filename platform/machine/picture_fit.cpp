@@ -2,8 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Where the picture lies in a window's output, and drawing it there from its palette indices: at
-// a whole-number scale, letterboxed, each picture pixel a square of output pixels. And that
-// scale as the setting and the option give it.
+// a whole-number scale, letterboxed, each picture pixel a square of output pixels.
 #include <algorithm>
 #include <cstring>
 
@@ -128,18 +127,3 @@ PixelRect ScalePicture(const uint8_t *pixels, const PixelRect &changed, const Pi
 }
 
 } // namespace machine
-
-bool ParseScale(std::string_view text, int &scale) {
-    if (text.empty() || text.size() > 4)
-        return false;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > LargestScale)
-        return false;
-    scale = value;
-    return true;
-}

@@ -4,15 +4,13 @@
 // RunProgram: the back end that KORVENA_VIDEO chooses, the window by default.
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <string_view>
 #include <unistd.h>
 
 #include "platform/machine/machine_internal.h"
 #include "platform/runtime/descriptor.h"
 #include "platform/runtime/partial_file.h"
+#include "platform/runtime/settings.h"
 
 namespace {
 
@@ -37,16 +35,13 @@ void PrepareStandardStreams() {
 
 int RunProgram(ProgramBody body) {
     PrepareStandardStreams();
-    const char *setting = std::getenv("KORVENA_VIDEO");
-    std::string_view video = setting ? setting : "";
+    const SettingReading video = ReadSetting(Setting::Video);
+    if (video.Broken)
+        return 1; // said by the reading
     CatchEndingSignals();
-    if (video.empty() || video == "sdl")
-        return machine::RunWindowed(body);
-    if (video == "headless") {
+    if (video.Value == "headless") {
         machine::CatchSnapshotSignal();
         return machine::RunHeadlessReal(body);
     }
-    std::fprintf(stderr, "korvena: KORVENA_VIDEO=%s is not a back end; use sdl or headless\n",
-                 setting);
-    return 1;
+    return machine::RunWindowed(body);
 }

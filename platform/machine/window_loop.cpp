@@ -29,6 +29,7 @@
 #include "platform/runtime/error_report.h"
 #include "platform/runtime/partial_file.h"
 #include "platform/runtime/printable.h"
+#include "platform/runtime/settings.h"
 
 namespace {
 
@@ -45,10 +46,10 @@ struct FrameLog {
 FrameLog frameLog;
 
 void OpenFrameLog() {
-    const char *path = std::getenv("KORVENA_FRAME_LOG");
-    if (!path || !*path)
+    const std::string path = SettingValue(Setting::FrameLog);
+    if (path.empty())
         return;
-    frameLog.Out = std::fopen(path, "w");
+    frameLog.Out = std::fopen(path.c_str(), "w");
     if (!frameLog.Out)
         std::fprintf(stderr, "korvena: cannot write the frame log %s\n", Printable(path).c_str());
 }
@@ -68,22 +69,14 @@ int ChooseScale() {
     const bool desktopKnown = backend::UsableDisplaySize(width, height);
     const int fits =
         desktopKnown ? std::max(1, std::min(width / ScreenWidth, height / ScreenHeight)) : 1;
-    const char *setting = std::getenv("KORVENA_SCALE");
-    if (setting && *setting) {
-        // The rule of --scale, which writes this setting: digits only, no sign and no blanks.
-        int scale = 0;
-        if (ParseScale(setting, scale)) {
-            if (!desktopKnown || scale <= fits)
-                return scale;
-            std::fprintf(stderr, "korvena: scale %d does not fit the desktop (%d x %d); using %d\n",
-                         scale, width, height, fits);
-            return fits;
-        }
-        std::fprintf(stderr,
-                     "korvena: KORVENA_SCALE=%s is not a whole number from 1 to %d; "
-                     "using the largest scale that fits\n",
-                     setting, LargestScale);
-    }
+    // The rule of --scale, which writes this setting: digits only, no sign and no blanks.
+    int scale = 0;
+    if (!ParseScale(SettingValue(Setting::Scale), scale))
+        return fits;
+    if (!desktopKnown || scale <= fits)
+        return scale;
+    std::fprintf(stderr, "korvena: scale %d does not fit the desktop (%d x %d); using %d\n", scale,
+                 width, height, fits);
     return fits;
 }
 
@@ -113,10 +106,7 @@ void RunOnProgramThread(ProgramBody body) {
 }
 
 // KORVENA_SOUND=off, KORVENA_PROGRESS=off: the window opens no audio device, shows no progress.
-bool SettingOff(const char *name) {
-    const char *setting = std::getenv(name);
-    return setting && std::string_view(setting) == "off";
-}
+bool SettingOff(Setting which) { return SettingValue(which) == "off"; }
 
 std::unique_ptr<machine::WindowPicture> windowPicture;
 
@@ -172,8 +162,8 @@ int RunWindowed(ProgramBody body) {
         backend::CloseWindow();
         return 1;
     }
-    windowPicture = std::make_unique<WindowPicture>(!SettingOff("KORVENA_PROGRESS"));
-    const bool soundOn = !SettingOff("KORVENA_SOUND");
+    windowPicture = std::make_unique<WindowPicture>(!SettingOff(Setting::Progress));
+    const bool soundOn = !SettingOff(Setting::Sound);
     programEnded = false;
     SetFrameNotifier(backend::WakeWindow);
     StartMachine(BackEnd::Window);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/runtime/files_host.h"
 #include "platform/runtime/install_location.h"
 #include "platform/runtime/run_error.h"
+#include "platform/runtime/settings.h"
 
 namespace {
 
@@ -155,9 +157,9 @@ void DriveTable::Reset() {
         Letter &letter = Letters[index];
         letter.Origin = variable;
         letter.Choice = drives::LetterChoice::Setting;
-        if (const char *value = std::getenv(variable.c_str())) {
-            letter.Directory = Absolute(value); // set but empty: nothing behind it
-            if (!*value)
+        if (const std::optional<std::string> value = DriveSetting(char('a' + index))) {
+            letter.Directory = Absolute(*value); // set but empty: nothing behind it
+            if (value->empty())
                 letter.Origin = variable + " is empty";
         } else if (index == 'c' - 'a') {
             letter.Directory = DefaultDriveC(letter.Origin);
@@ -283,10 +285,7 @@ uint16_t TranslatePath(std::string_view dosPath, bool mustExist, std::string &ho
 
 namespace drives {
 
-std::string LetterSetting(char letter) {
-    const char upper = letter >= 'a' && letter <= 'z' ? char(letter - 'a' + 'A') : letter;
-    return std::string("KORVENA_DRIVE_") + upper;
-}
+std::string LetterSetting(char letter) { return DriveSettingName(letter); }
 
 void FindDrivesAgain() {
     if (!table.Ready)

@@ -11,6 +11,7 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/host_directory.h"
 #include "platform/runtime/printable.h"
+#include "platform/runtime/program_name.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::string Drive(const RunTimeError &error) {
 } // namespace
 
 std::string ErrorLine(const RunTimeError &error) {
-    std::string line = "korvena: " + Meaning(error);
+    std::string line = std::string(ProgramName()) + ": " + Meaning(error);
     if (!error.Operation)
         return line;
     line += ": " + Doing(error);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/runtime/printable.h"
+#include "platform/runtime/program_name.h"
 
 namespace fs = std::filesystem;
 
@@ -60,8 +61,8 @@ std::string PasswordHome() {
 }
 
 void Complain(const fs::path &path, const std::error_code &error) {
-    std::fprintf(stderr, "korvena: cannot prepare %s: %s\n", Printable(path.string()).c_str(),
-                 error.message().c_str());
+    std::fprintf(stderr, "%s: cannot prepare %s: %s\n", ProgramName(),
+                 Printable(path.string()).c_str(), error.message().c_str());
 }
 
 // Copies each model the drive lacks, through a temporary name, so that an interrupted first
@@ -110,14 +111,14 @@ InstalledDrive FindInstalledDriveC(const std::string &exeDirectory, const char *
         dataHome = fs::path(home) / ".local" / "share";
         found.Setting = "the default data directory (HOME)";
         if (xdgIgnored)
-            std::fprintf(stderr, "korvena: %s and is ignored; drive C: goes under HOME instead\n",
-                         Printable(Shown("XDG_DATA_HOME", xdgDataHome)).c_str());
+            std::fprintf(stderr, "%s: %s and is ignored; drive C: goes under HOME instead\n",
+                         ProgramName(), Printable(Shown("XDG_DATA_HOME", xdgDataHome)).c_str());
     } else {
         found.Setting = Shown("HOME", home) +
                         (xdgIgnored ? " and " + Shown("XDG_DATA_HOME", xdgDataHome) : "") +
                         "; set HOME to your home directory, or XDG_DATA_HOME or KORVENA_DRIVE_C "
                         "to an absolute path";
-        std::fprintf(stderr, "korvena: drive C: has no data directory: %s\n",
+        std::fprintf(stderr, "%s: drive C: has no data directory: %s\n", ProgramName(),
                      Printable(found.Setting).c_str());
         return found;
     }

@@ -22,6 +22,7 @@
 #include "platform/runtime/files_host.h"
 #include "platform/runtime/partial_file.h"
 #include "platform/runtime/printable.h"
+#include "platform/runtime/program_name.h"
 
 namespace {
 
@@ -156,7 +157,8 @@ void RemovePartialFile() {
     case Removal::Gone:
         return;
     }
-    Say("korvena: ended while a test was writing; ");
+    Say(ProgramName());
+    Say(": ended while a test was writing; ");
     Say(before);
     Say(watchedPath);
     Say(after);
