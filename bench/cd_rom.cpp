@@ -7,7 +7,6 @@
 #include <string>
 
 #include "appstate/app_state.h"
-#include "bench/devices.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"

@@ -6,11 +6,8 @@
 #include "bench/dispatch.h"
 
 #include "appstate/app_state.h"
-#include "bench/cd_rom.h"
 #include "bench/devices.h"
 #include "bench/error_panel.h"
-#include "bench/floppy.h"
-#include "bench/hard_disk.h"
 #include "bench/history.h"
 #include "bench/results_door.h"
 #include "bench/run_record.h"
@@ -20,8 +17,6 @@
 #include "platform/runtime/files.h"
 
 namespace {
-
-constexpr std::string_view FloppyTestFile = "a:\\testfile.tmp";
 
 // Before a run: another device's figures go, and so do the earlier figures of the tests about to
 // run, so that a test that fails or is abandoned shows "Not tested" and never an older figure.
@@ -68,21 +63,13 @@ void MarkStopped(uint16_t slot) {
 } // namespace
 
 void SequentialTests(std::string_view device) {
-    if (device == "HDD")
-        HddSequentialTest();
-    else if (device == "FDD")
-        FloppySequentialTest(FloppyTestFile);
-    else if (device == "CD")
-        CdSequentialTest();
+    if (const BenchTest *test = TestNamed(device); test && test->Sequential)
+        test->Sequential();
 }
 
 void RandomTests(std::string_view device) {
-    if (device == "FDD")
-        FloppyRandomTest(FloppyTestFile);
-    else if (device == "CD")
-        CdRandomTest();
-    else if (device == "HDD")
-        HddRandomTest(HddTestFileName());
+    if (const BenchTest *test = TestNamed(device); test && test->Random)
+        test->Random();
 }
 
 uint16_t MeasureRun(std::string_view testName, std::string_view device,
@@ -99,9 +86,8 @@ uint16_t MeasureRun(std::string_view testName, std::string_view device,
             RandomTests(device);
         if (testName == "full") {
             SequentialTests(device);
-            // One key abandons the whole run; the search takes the key, so the random test's
-            // search would otherwise wait for another.
-            if (!(device == "CD" && CdSearchAbandoned()))
+            const BenchTest *test = TestNamed(device);
+            if (!(test && test->Abandoned && test->Abandoned()))
                 RandomTests(device);
         }
     } catch (const RunTimeError &failure) {
@@ -128,5 +114,8 @@ void RunTest(std::string_view testName, std::string_view device) {
         EntryOfRun(testName, device, error, error ? DosErrorText(error, letter) : "", "korvena");
     WriteRunRecord(entry);
     AppendToHistory(entry);
-    ShowResultsDoor();
+    if (const BenchTest *test = TestNamed(device); test && test->ShowResults)
+        test->ShowResults();
+    else
+        ShowResultsDoor();
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "appstate/app_state.h"
-#include "bench/devices.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"
@@ -19,7 +18,7 @@ namespace {
 constexpr uint16_t FloppyBlock = 1024;
 constexpr uint16_t FloppyBlocks = 128;
 constexpr long double FloppyBytes = 131072.0L; // 128 blocks of 1 KB
-constexpr uint32_t TestFileBytes = uint32_t(FloppyBlocks) * FloppyBlock;
+static_assert(uint32_t(FloppyBlocks) * FloppyBlock == FloppyFileBytes);
 constexpr uint16_t RandomReads = 128;
 constexpr uint32_t RandomRecords = 30000;
 constexpr long double RandomReadBytes = 512.0L; // 128 reads of 4 bytes
@@ -55,7 +54,7 @@ void FloppySequentialTest(std::string_view fileName) {
     OpenFileGuard testGuard(testFile);
     Real t = 0;
     {
-        const PhaseProgress phase(3, TestFileBytes);
+        const PhaseProgress phase(3, FloppyFileBytes);
         WriteTestFile(testFile, fileName, Timing::Timed);
         t = ReadStopwatch();
     }
@@ -97,7 +96,7 @@ void FloppyRandomTest(std::string_view fileName) {
     File testFile;
     OpenFileGuard guard(testFile);
     {
-        const PhaseProgress phase(4, TestFileBytes);
+        const PhaseProgress phase(4, FloppyFileBytes);
         WriteTestFile(testFile, fileName, Timing::Untimed);
     }
 

@@ -5,7 +5,6 @@
 #include "bench/hard_disk.h"
 
 #include "appstate/app_state.h"
-#include "bench/devices.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"

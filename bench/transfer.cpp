@@ -66,6 +66,9 @@ void MeasuringSlot(uint16_t slot) { measuringSlot = slot; }
 
 void StopTest() { throw TestStopped{measuringSlot}; }
 
+int16_t DoorX(int16_t offset) { return int16_t(App.DoorRect.X + offset); }
+int16_t DoorY(int16_t offset) { return int16_t(App.DoorRect.Y + offset); }
+
 progress::Area DoorProgressArea() {
     // Below the second progress line (Y + 70), inside the menu rectangle's left and right edges.
     const DoorRectangle &door = App.DoorRect;

@@ -33,6 +33,10 @@ inline void StopIfAsked() {
         StopTest();
 }
 
+// A point offset from the door's top left corner (DoorRect), where a test writes its progress.
+int16_t DoorX(int16_t offset);
+int16_t DoorY(int16_t offset);
+
 // The open door's free area under the progress lines, inside its menu rectangle, in the door's
 // colours: where the window shows a phase's bar.
 progress::Area DoorProgressArea();

@@ -43,18 +43,11 @@ constexpr int DisturbedStatus = 99;
 constexpr int WrongStatus = 2;
 constexpr int NotWrittenStatus = 1;
 
-// The three tests as the command line names them, with the record's device and the drive letter
-// the window's tests use for them.
-struct TestOfName {
-    std::string_view Name, Device;
-    char Letter;
-};
-constexpr TestOfName Tests[] = {{"hdd", "HDD", 'c'}, {"floppy", "FDD", 'a'}, {"cd", "CD", 'd'}};
 constexpr std::string_view Kinds[] = {"seq", "ran", "full"};
 
 // What the command line asks for.
 struct Request {
-    const TestOfName *Test = &Tests[0];
+    const BenchTest *Test = &BenchTests().front(); // the tests' table, --test's values
     std::string Kind = "full";
     bool Json = false;
     bool History = false;
@@ -119,8 +112,8 @@ void Figures() {
     int16_t driver = VGA, mode = VGAHi;
     InitGraph(driver, mode, "");
     InitAppState();
-    const std::string_view device = request.Test->Device;
-    const char letter = request.Test->Letter;
+    const std::string_view device = request.Test->Name;
+    const char letter = request.Test->FirstLetter;
     SetDrive(letter, request.Directory);
     App.DoorMode = device;
     App.HddLetter = 'c';
@@ -147,7 +140,7 @@ void Figures() {
     if (anyDisturbed)
         std::fprintf(stderr, "korvena-figures: the process was stopped during a phase; its "
                              "figure counts the stop and is not the device's\n");
-    nothingFound = device == "CD" && error == 0 && App.CdFileBytes == 0;
+    nothingFound = error == 0 && !request.Test->FileBytes();
     if (!failure)
         return;
     // Text: the report on standard output after the figures, as the window's program ends; JSON
@@ -259,14 +252,20 @@ int Answer(const char *text) {
 // Takes one option's value; an empty text when it is right, else the line that says why not.
 std::string Take(int code, std::string_view value) {
     switch (code) {
-    case TestCode:
-        for (const TestOfName &test : Tests)
-            if (test.Name == value) {
-                request.Test = &test;
-                request.Filter.Test = std::string(test.Device);
-                return {};
-            }
-        return "invalid test " + Quoted(value) + ": hdd, floppy or cd";
+    case TestCode: {
+        if (const BenchTest *test = TestOfOption(value)) {
+            request.Test = test;
+            request.Filter.Test = std::string(test->Name);
+            return {};
+        }
+        std::string names; // "hdd, floppy or cd"
+        for (const BenchTest &test : BenchTests())
+            if (!test.Option.empty())
+                names += (names.empty() ? "" : ", ") + std::string(test.Option);
+        if (const std::size_t last = names.rfind(", "); last != std::string::npos)
+            names.replace(last, 2, " or ");
+        return "invalid test " + Quoted(value) + ": " + names;
+    }
     case KindCode:
         for (std::string_view kind : Kinds)
             if (kind == value) {
@@ -305,7 +304,7 @@ std::string Take(int code, std::string_view value) {
 std::string TakeOperands(const std::vector<std::string> &operands) {
     if (operands.empty())
         return "missing DIR";
-    const std::size_t most = request.Test->Device == "HDD" ? 2 : 1;
+    const std::size_t most = request.Test->SetupFileSize ? 2 : 1;
     if (operands.size() > most)
         return "unexpected argument " + Quoted(operands[most]) +
                (most == 1 ? ": BLOCKS is for --test hdd only" : "");
@@ -362,7 +361,7 @@ int main(int argc, char **argv) {
 
     // DIR is the drive from the start, and C: is no drive unless it is DIR, so the drive layer
     // never makes its default C: beside this binary.
-    const char upper = char(request.Test->Letter - 'a' + 'A');
+    const char upper = char(request.Test->FirstLetter - 'a' + 'A');
     setenv((std::string("KORVENA_DRIVE_") + upper).c_str(), request.Directory.c_str(), 1);
     if (upper != 'C')
         setenv("KORVENA_DRIVE_C", "", 1);
