@@ -28,6 +28,8 @@ constexpr BenchTest Tests[] = {
         .Letter = [] { return App.HddLetter; },
         .Sequential = HddSequentialTest,
         .Random = [] { HddRandomTest(HddTestFileName()); },
+        .SequentialPhases = HddSequentialPhases,
+        .RandomPhases = HddRandomPhases,
         .Abandoned = nullptr,
         .FileBytes = []() -> std::optional<int64_t> {
             return int64_t(App.HddBlocks) * IoBlockSize;
@@ -46,6 +48,8 @@ constexpr BenchTest Tests[] = {
         .Letter = [] { return 'a'; },
         .Sequential = [] { FloppySequentialTest(FloppyTestFile); },
         .Random = [] { FloppyRandomTest(FloppyTestFile); },
+        .SequentialPhases = FloppySequentialPhases,
+        .RandomPhases = FloppyRandomPhases,
         .Abandoned = nullptr,
         .FileBytes = []() -> std::optional<int64_t> { return FloppyFileBytes; },
         .SetupFileSize = false,
@@ -62,6 +66,8 @@ constexpr BenchTest Tests[] = {
         .Letter = [] { return App.CdLetter; },
         .Sequential = CdSequentialTest,
         .Random = CdRandomTest,
+        .SequentialPhases = CdSequentialPhases,
+        .RandomPhases = CdRandomPhases,
         // One key abandons the whole run; the search takes the key, so the random test's search
         // would otherwise wait for another.
         .Abandoned = CdSearchAbandoned,
@@ -111,6 +117,30 @@ const std::string_view *ResultLabels(std::string_view name) {
 char DeviceDrive(std::string_view name) {
     const BenchTest *test = TestNamed(name);
     return test ? test->Letter() : 0;
+}
+
+std::vector<progress::Phase> RunPlan(std::string_view kind, std::string_view name) {
+    const BenchTest *test = TestNamed(name);
+    const TestSlots run = SlotsOfTest(kind, name);
+    std::vector<PlannedPhase> phases;
+    auto add = [&phases](std::vector<PlannedPhase> (*part)()) {
+        if (part) {
+            const std::vector<PlannedPhase> more = part();
+            phases.insert(phases.end(), more.begin(), more.end());
+        }
+    };
+    if (run.Sequential)
+        add(test->SequentialPhases);
+    if (run.Random)
+        add(test->RandomPhases);
+    std::vector<progress::Phase> plan;
+    for (const PlannedPhase &phase : phases) {
+        const std::size_t row = phase.Slot - 1u; // slot 4, the random result, is the fourth row
+        plan.push_back({phase.Slot,
+                        row < test->Labels.size() ? std::string(test->Labels[row]) : std::string(),
+                        phase.Bytes});
+    }
+    return plan;
 }
 
 TestSlots SlotsOfTest(std::string_view kind, std::string_view name) {

@@ -11,6 +11,10 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
+
+#include "bench/transfer.h"
+#include "platform/machine/progress.h"
 
 // One test: a row of the table. Hooks a test has no use for are nullptr.
 struct BenchTest {
@@ -35,6 +39,10 @@ struct BenchTest {
     // "Full test" runs both, the sequential first.
     void (*Sequential)();
     void (*Random)();
+    // The phases each of them goes through, in order, as they stand before it runs: the plan the
+    // progress of a run follows.
+    std::vector<PlannedPhase> (*SequentialPhases)();
+    std::vector<PlannedPhase> (*RandomPhases)();
     // After the sequential test of a full test: true when the user gave up the run there (a key
     // that abandoned a search), so the random test is not run. nullptr: never.
     bool (*Abandoned)();
@@ -64,6 +72,11 @@ const std::string_view *ResultLabels(std::string_view name);
 
 // The drive letter the test of that name uses now; 0 for no test.
 char DeviceDrive(std::string_view name);
+
+// The plan of a run of kind (seq, ran, full) of the test of that name: its phases in order, each
+// named as the figure of its slot (slots 1 to 3 the first three labels, the random result the
+// fourth). Empty for another kind or name.
+std::vector<progress::Phase> RunPlan(std::string_view kind, std::string_view name);
 
 // The result slots a run of kind (seq, ran, full) of the test of that name writes: slots 1 to 3
 // for its sequential test, RandResult for its random test; none for another kind or name.

@@ -5,6 +5,9 @@
 // on a panel and the program goes on to the results door. The slots hold one device's figures.
 #include "bench/dispatch.h"
 
+#include <utility>
+#include <vector>
+
 #include "appstate/app_state.h"
 #include "bench/devices.h"
 #include "bench/error_panel.h"
@@ -53,6 +56,15 @@ struct StopAllowed {
     StopAllowed &operator=(const StopAllowed &) = delete;
 };
 
+// The run's progress follows its plan of phases from its first phase to the end of its last; a
+// failure or a stop ends it before the error panel shows.
+struct RunProgress {
+    explicit RunProgress(std::vector<progress::Phase> plan) { progress::BeginRun(std::move(plan)); }
+    ~RunProgress() { progress::EndRun(); }
+    RunProgress(const RunProgress &) = delete;
+    RunProgress &operator=(const RunProgress &) = delete;
+};
+
 void MarkStopped(uint16_t slot) {
     if (slot >= 1 && slot <= 3)
         App.SeqStopped[slot] = true;
@@ -80,6 +92,7 @@ uint16_t MeasureRun(std::string_view testName, std::string_view device,
         // The whole run on the one directory, and no other test on it meanwhile.
         const DriveHold hold(DeviceDrive(device));
         const StopAllowed stoppable;
+        const RunProgress progress(RunPlan(testName, device));
         if (testName == "seq")
             SequentialTests(device);
         if (testName == "ran")

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+#include "bench/transfer.h"
 
 // The file the window's floppy tests write on A:, and its size: 128 blocks of 1 KB.
 inline constexpr std::string_view FloppyTestFile = "a:\\testfile.tmp";
@@ -16,3 +19,8 @@ constexpr uint32_t FloppyFileBytes = 131072;
 void FloppySequentialTest(std::string_view fileName);
 // RandResult: Round(512 / time of 128 random record reads).
 void FloppyRandomTest(std::string_view fileName);
+
+// The phases of each test, in order: the test file written, the second file, the reads; the test
+// file written again, the random reads.
+std::vector<PlannedPhase> FloppySequentialPhases();
+std::vector<PlannedPhase> FloppyRandomPhases();

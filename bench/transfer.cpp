@@ -157,7 +157,7 @@ int64_t RandomReadTest(std::string_view path, int32_t margin, int32_t knownRecor
     AdviseRandomReads(file);
     // An empty file has no 16 bytes to read anywhere: nothing is measured.
     const bool readable = records >= 4;
-    const PhaseProgress phase(4, readable ? RandomBytes : 0);
+    const PhaseProgress phase(RandomReadPhase.Slot, readable ? RandomReadPhase.Bytes : 0);
     StartStopwatch();
     if (readable)
         ReadRandomRecords(file, records - margin);

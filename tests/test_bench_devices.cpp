@@ -541,8 +541,9 @@ TEST(BenchTable, EachRowIsFoundByItsOwnKeys) {
             EXPECT_EQ(TestOfMode(test.Mode), &test);
             EXPECT_FALSE(test.DoorTitle.empty());
         }
-        if (!test.Option.empty())
+        if (!test.Option.empty()) {
             EXPECT_EQ(TestOfOption(test.Option), &test);
+        }
         if (test.Icon != 0) {
             EXPECT_EQ(TestOfIcon(test.Icon), &test);
             EXPECT_FALSE(test.Mode.empty()) << "an icon opens the test's door";

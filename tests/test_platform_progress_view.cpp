@@ -269,4 +269,65 @@ TEST(ProgressBar, AnAreaPartlyOffThePictureIsCutToIt) {
     EXPECT_EQ(machine::ProgressRect(reading.Where).Width, 0);
 }
 
+// The run's reading follows its plan: a phase begun is the plan's next, its own total replacing
+// the plan's (a 0 there: not known before), each named by its slot; a phase that ended counts
+// whole, and between two phases the run goes on.
+TEST(RunProgress, TheRunsBytesFollowItsPlan) {
+    progress::BeginRun({{3, "64K Write", 100}, {1, "Seq.Read", 0}, {4, "Rand. Read", 50}});
+    progress::Reading reading = progress::Read();
+    EXPECT_TRUE(reading.RunActive);
+    EXPECT_FALSE(reading.Active);
+    EXPECT_EQ(reading.RunTotal, 150u);
+    EXPECT_EQ(reading.RunDone, 0u);
+    const uint64_t run = reading.Run;
+
+    progress::Begin(DoorArea(), 100, 3);
+    progress::Count(40);
+    reading = progress::Read();
+    EXPECT_EQ(reading.Slot, 3);
+    EXPECT_EQ(reading.Label, "64K Write");
+    EXPECT_EQ(reading.RunDone, 40u);
+    EXPECT_EQ(reading.RunTotal, 150u);
+    progress::Count(70); // past its total: the phase's bytes at most
+    EXPECT_EQ(progress::Read().RunDone, 100u);
+    progress::End();
+    reading = progress::Read();
+    EXPECT_TRUE(reading.RunActive);
+    EXPECT_EQ(reading.RunDone, 100u);
+
+    progress::Begin(DoorArea(), 30, 1); // the file found: 30 bytes
+    progress::Count(30);
+    reading = progress::Read();
+    EXPECT_EQ(reading.Label, "Seq.Read");
+    EXPECT_EQ(reading.RunTotal, 180u);
+    EXPECT_EQ(reading.RunDone, 130u);
+    progress::End();
+
+    progress::Begin(DoorArea(), 50, 4);
+    progress::Count(10);
+    reading = progress::Read();
+    EXPECT_EQ(reading.Label, "Rand. Read");
+    EXPECT_EQ(reading.RunTotal, 180u);
+    EXPECT_EQ(reading.RunDone, 140u);
+    EXPECT_EQ(reading.Run, run);
+    progress::End();
+    progress::EndRun();
+    EXPECT_FALSE(progress::Read().RunActive);
+}
+
+// Without a run, a phase is a run of its own: its bytes are the run's, and it ends with it.
+TEST(RunProgress, APhaseOutsideARunIsARunOfItsOwn) {
+    const uint64_t before = progress::Read().Run;
+    progress::Begin(DoorArea(), 200, 2);
+    progress::Count(50);
+    progress::Reading reading = progress::Read();
+    EXPECT_TRUE(reading.RunActive);
+    EXPECT_EQ(reading.Run, before + 1);
+    EXPECT_EQ(reading.Label, "");
+    EXPECT_EQ(reading.RunTotal, 200u);
+    EXPECT_EQ(reading.RunDone, 50u);
+    progress::End();
+    EXPECT_FALSE(progress::Read().RunActive);
+}
+
 } // namespace

@@ -126,7 +126,7 @@ void Figures() {
         // Progress only for a person watching: a log or a pipe gets the figures alone.
         std::optional<ProgressReporter> reporter;
         if (isatty(STDERR_FILENO))
-            reporter.emplace(stderr, PhasesOfRun(device, request.Kind, request.Blocks));
+            reporter.emplace(stderr);
         error = MeasureRun(request.Kind, device,
                            [&failure](const RunTimeError &fault) { failure = fault; });
     } // the line is cleared before anything else is said
