@@ -35,7 +35,8 @@ struct TextCase {
     std::string_view Text;
 };
 
-// The time left is the bytes left at the pace so far, rounded up to a whole second.
+// The run's bytes done of all its phases; its time left is the bytes left at the run's pace so
+// far, rounded up to a whole second.
 const TextCase TextCases[] = {
     {"64K Write", 123456789, 1743000000, 1 * Second,
      "64K Write  123456789 / 1743000000 bytes  14 s left"},
@@ -46,7 +47,7 @@ const TextCase TextCases[] = {
     // Nothing counted yet, no time gone: no pace to tell the time left by.
     {"1K Seq.Write", 0, 131072, 2 * Second, "1K Seq.Write  0 / 131072 bytes"},
     {"Seq.Read", 500, 1000, 0, "Seq.Read  500 / 1000 bytes"},
-    // A phase the run does not name; one that counted past its total tells no time.
+    // A phase the run does not name; a run that counted past its total tells no time.
     {"", 10, 100, Second, "10 / 100 bytes  9 s left"},
     {"", 200, 100, Second, "200 / 100 bytes"},
 };
@@ -55,11 +56,16 @@ TEST(FiguresProgress, TheLineSaysTheBytesAndTheTimeLeft) {
     for (const TextCase &c : TextCases) {
         SCOPED_TRACE(c.Text);
         progress::Reading reading;
-        reading.Active = true;
+        reading.RunActive = true;
         reading.Label = c.Label;
-        reading.Done = c.Done;
-        reading.Total = c.Total;
-        reading.StartNanoseconds = 5 * Second;
+        reading.RunDone = c.Done;
+        reading.RunTotal = c.Total;
+        reading.RunStartNanoseconds = 5 * Second;
+        // The phase's own bytes and start are not the line's.
+        reading.Active = true;
+        reading.Done = 1;
+        reading.Total = 2;
+        reading.StartNanoseconds = 5 * Second + c.Elapsed / 2;
         EXPECT_EQ(ProgressText(reading, 5 * Second + c.Elapsed), c.Text);
     }
 }
@@ -82,8 +88,8 @@ template <typename Condition> bool WaitFor(const std::string &path, Condition co
     return false;
 }
 
-// The reporter shows what the test counts, rewrites the one line, and leaves the terminal's line
-// blank at its end.
+// The reporter shows what the test counts, in the whole run, rewrites the one line (between two
+// phases too), and leaves the terminal's line blank at its end.
 TEST(FiguresProgress, TheReporterRewritesOneLineAndClearsIt) {
     char path[] = "/tmp/korvena-progress-XXXXXX";
     const int descriptor = mkstemp(path);
@@ -98,18 +104,22 @@ TEST(FiguresProgress, TheReporterRewritesOneLineAndClearsIt) {
         progress::Begin({}, 1000000, 3);
         progress::Count(123456);
         EXPECT_TRUE(WaitFor(path, [](const std::string &text) {
-            return text.find("\r64K Write  123456 / 1000000 bytes") != std::string::npos;
+            return text.find("\r64K Write  123456 / 1000200 bytes") != std::string::npos;
         }));
         progress::Count(1000);
         EXPECT_TRUE(WaitFor(path, [](const std::string &text) {
-            return text.find("\r64K Write  124456 / 1000000 bytes") != std::string::npos;
+            return text.find("\r64K Write  124456 / 1000200 bytes") != std::string::npos;
         }));
+        progress::Count(1000000 - 124456);
         progress::End();
+        EXPECT_TRUE(WaitFor(path, [](const std::string &text) {
+            return text.find("\r64K Write  1000000 / 1000200 bytes") != std::string::npos;
+        }));
         progress::Begin({}, 200, 1);
         progress::Count(20);
         // One line rewritten: never a line end.
         EXPECT_TRUE(WaitFor(path, [](const std::string &text) {
-            return text.find("\r64K Seq.R  20 / 200 bytes") != std::string::npos &&
+            return text.find("\r64K Seq.R  1000020 / 1000200 bytes") != std::string::npos &&
                    text.find('\n') == std::string::npos;
         }));
         reporter.Stop();
@@ -120,7 +130,7 @@ TEST(FiguresProgress, TheReporterRewritesOneLineAndClearsIt) {
     const std::string text = Contents(path);
     unlink(path);
     // The last line drawn is overwritten with blanks and the cursor left at its start.
-    const std::size_t last = text.rfind("\r64K Seq.R  20 / 200 bytes");
+    const std::size_t last = text.rfind("\r64K Seq.R  1000020 / 1000200 bytes");
     ASSERT_NE(last, std::string::npos);
     const std::size_t end = text.find_first_of('\r', last + 1);
     ASSERT_NE(end, std::string::npos);

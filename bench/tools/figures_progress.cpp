@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Korvena developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The progress line on standard error: a thread reads the phase's counter and rewrites one line.
+// The progress line on standard error: a thread reads the run's progress and rewrites one line.
 #include "bench/tools/figures_progress.h"
 
 #include <cinttypes>
@@ -10,17 +10,18 @@
 
 std::string ProgressText(const progress::Reading &reading, uint64_t nowNanoseconds) {
     char bytes[64];
-    std::snprintf(bytes, sizeof bytes, "%" PRIu64 " / %" PRIu64 " bytes", reading.Done,
-                  reading.Total);
+    std::snprintf(bytes, sizeof bytes, "%" PRIu64 " / %" PRIu64 " bytes", reading.RunDone,
+                  reading.RunTotal);
     std::string text = reading.Label.empty() ? std::string() : reading.Label + "  ";
     text += bytes;
-    const uint64_t elapsed =
-        nowNanoseconds > reading.StartNanoseconds ? nowNanoseconds - reading.StartNanoseconds : 0;
-    if (reading.Done > 0 && elapsed > 0 && reading.Done <= reading.Total) {
-        // The bytes left at the pace so far, in whole seconds rounded up: "0 s left" only at the
-        // end.
+    const uint64_t elapsed = nowNanoseconds > reading.RunStartNanoseconds
+                                 ? nowNanoseconds - reading.RunStartNanoseconds
+                                 : 0;
+    if (reading.RunDone > 0 && elapsed > 0 && reading.RunDone <= reading.RunTotal) {
+        // The bytes left at the run's pace so far, in whole seconds rounded up: "0 s left" only
+        // at the end.
         const long double left =
-            (long double)elapsed * (reading.Total - reading.Done) / reading.Done / 1e9L;
+            (long double)elapsed * (reading.RunTotal - reading.RunDone) / reading.RunDone / 1e9L;
         const uint64_t seconds = uint64_t(left) + (left > (long double)uint64_t(left) ? 1 : 0);
         text += "  " + std::to_string(seconds) + " s left";
     }
@@ -57,7 +58,7 @@ void ProgressReporter::Run() {
     while (!stopping) {
         const progress::Reading reading = progress::Read();
         std::string text;
-        if (reading.Active)
+        if (reading.RunActive)
             text = ProgressText(reading, MonotonicNanoseconds());
         if (text.size() != 0 || shown != 0)
             Show(text);

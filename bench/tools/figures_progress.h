@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Korvena developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The running phase's progress on standard error, as dd's status=progress does: one line
-// rewritten four times a second, cleared at the end. Only the figures program shows it, and only
-// on a terminal.
+// The running test's progress on standard error, as dd's status=progress does: one line for the
+// whole run, rewritten four times a second, cleared at the end. Only the figures program shows it,
+// and only on a terminal.
 #pragma once
 
 #include <atomic>
@@ -17,14 +17,14 @@
 
 #include "platform/machine/progress.h"
 
-// The line of a reading at the monotonic nanoseconds now, its phase named as the figure of its
-// slot:
-//   "64K Write  123456789 / 1743000000 bytes  12 s left"
+// The line of a reading at the monotonic nanoseconds now: the running phase named as the figure
+// of its slot, the run's bytes done of all its phases, the run's time left at its pace so far:
+//   "64K Write  123456789 / 1749784550 bytes  12 s left"
 // without the label when it has none, and without the time left until a byte is counted.
 std::string ProgressText(const progress::Reading &reading, uint64_t nowNanoseconds);
 
 // The reporter's thread: from its construction to Stop (or its end) it reads progress::Read()
-// every period and rewrites the line on out, blank while no phase runs.
+// every period and rewrites the line on out, blank while no run goes on.
 class ProgressReporter {
 public:
     explicit ProgressReporter(std::FILE *out,

@@ -25,6 +25,7 @@ std::mutex phaseMutex;
 // The phase.
 bool active = false;
 Area area;
+uint16_t phaseNumber = 0;
 uint16_t slot = 0;
 std::string label;
 uint64_t total = 0;
@@ -45,6 +46,10 @@ void StartRun(std::vector<Phase> phases, bool ofOnePhase) {
     plan = std::move(phases);
     next = 0;
     endedBytes = 0;
+    phaseNumber = 0;
+    area = {};
+    slot = 0;
+    label.clear();
     runStartNanoseconds = MonotonicNanoseconds();
     runActive = true;
     runOfOnePhase = ofOnePhase;
@@ -79,6 +84,7 @@ void Begin(const Area &where, uint64_t totalBytes, uint16_t phaseSlot) {
         StartRun({}, true);
     detail::Done.store(0, std::memory_order_relaxed);
     area = where;
+    ++phaseNumber;
     slot = phaseSlot;
     label = LabelOf(phaseSlot);
     total = totalBytes;
@@ -107,6 +113,7 @@ Reading Read() {
     Reading reading;
     reading.Active = active;
     reading.Where = area;
+    reading.Phase = phaseNumber;
     reading.Slot = slot;
     reading.Label = label;
     reading.Total = total;

@@ -60,6 +60,7 @@ inline void Count(uint64_t bytes) { detail::Done.fetch_add(bytes, std::memory_or
 struct Reading {
     bool Active = false;
     Area Where;
+    uint16_t Phase = 0; // the phase's number in the run, from 1; 0 before the run's first
     uint16_t Slot = 0;
     std::string Label;
     uint64_t Total = 0, Done = 0;
