@@ -14,9 +14,9 @@ void InitAppState() {
     App.DoorMode = "main";
     App.LastDoorMode = "maina";
     App.DoorRect = {40, 140, 545, 330};
-    App.IconTable[1] = {70, 100, 2, "FDD"};
-    App.IconTable[2] = {150, 185, 3, "HDD"};
-    App.IconTable[3] = {220, 285, 4, "CD"};
+    App.IconTable[1] = {70, 100, 2};
+    App.IconTable[2] = {150, 185, 3};
+    App.IconTable[3] = {220, 285, 4};
     App.StatusIndex = 1;
     App.StatusTexts[1] = "Click on icon for perform test...";
     App.StatusTexts[2] = "Floppy Disk Drives test - is your FDD fast ?";

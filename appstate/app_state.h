@@ -12,9 +12,10 @@ struct DoorRectangle {
     uint16_t X, Y, Width, Height;
 };
 
+// A main screen icon: its columns and its status line. The test whose door it opens is the one
+// whose row in the bench's table names the icon.
 struct IconRow {
     uint16_t Left, Right, Status;
-    ShortString<25> Mode;
 };
 
 struct AppState {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "appstate/app_state.h"
-#include "bench/devices.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"
@@ -20,6 +19,8 @@ constexpr uint16_t CdReads = 1000;
 // From this size on, size div 1000 no longer fits the transfer block.
 constexpr int32_t LargestBlockedSize = 65536000;
 constexpr int32_t RandomMargin = 1024; // records kept clear of the end of the file
+// The block reads' slot; their bytes are the found file's.
+constexpr PlannedPhase BlockReads{1, 0};
 
 std::string CdRoot() { return std::string(1, App.CdLetter) + ":\\"; }
 
@@ -80,7 +81,7 @@ bool FindLargeCdFile(SearchRec &found) {
 }
 
 void CdSequentialTest() {
-    MeasuringSlot(1); // a stop in the search stops this figure
+    MeasuringSlot(BlockReads.Slot); // a stop in the search stops this figure
     SearchRec found;
     if (!FindLargeCdFile(found))
         return;
@@ -92,7 +93,7 @@ void CdSequentialTest() {
     }
     const uint32_t requested = CdReads * uint32_t(blockSize);
     const uint32_t fileBytes = uint32_t(found.Size);
-    const PhaseProgress phase(1, DeliverableBytes(blockSize, CdReads, fileBytes));
+    const PhaseProgress phase(BlockReads.Slot, DeliverableBytes(blockSize, CdReads, fileBytes));
     // A file that shrank since it was found ends the reads as a read error.
     const uint32_t delivered = ReadBlocks(CdRoot() + found.Name, blockSize, CdReads, fileBytes);
     // Read after ReadBlocks returns: the phase also covers giving the block back and the close.
@@ -103,9 +104,13 @@ void CdSequentialTest() {
 }
 
 void CdRandomTest() {
-    MeasuringSlot(4);
+    MeasuringSlot(RandomReadPhase.Slot);
     SearchRec found;
     if (!FindLargeCdFile(found))
         return;
     KeepRandResult(RandomReadTest(CdRoot() + found.Name, RandomMargin, found.Size / 4));
 }
+
+std::vector<PlannedPhase> CdSequentialPhases() { return {BlockReads}; }
+
+std::vector<PlannedPhase> CdRandomPhases() { return {RandomReadPhase}; }

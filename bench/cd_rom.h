@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include <vector>
+
+#include "bench/transfer.h"
 #include "platform/runtime/files.h"
 
 constexpr int32_t LargeFileSize = 2097152;
@@ -23,3 +26,8 @@ bool CdSearchAbandoned();
 void CdSequentialTest();
 // RandResult: Round(16 384 / time of 1024 random reads of 16 bytes).
 void CdRandomTest();
+
+// The phases of each test: the block reads, of a file found only once the test runs (bytes 0);
+// the random reads.
+std::vector<PlannedPhase> CdSequentialPhases();
+std::vector<PlannedPhase> CdRandomPhases();

@@ -5,12 +5,12 @@
 // on a panel and the program goes on to the results door. The slots hold one device's figures.
 #include "bench/dispatch.h"
 
+#include <utility>
+#include <vector>
+
 #include "appstate/app_state.h"
-#include "bench/cd_rom.h"
 #include "bench/devices.h"
 #include "bench/error_panel.h"
-#include "bench/floppy.h"
-#include "bench/hard_disk.h"
 #include "bench/history.h"
 #include "bench/results_door.h"
 #include "bench/run_record.h"
@@ -20,8 +20,6 @@
 #include "platform/runtime/files.h"
 
 namespace {
-
-constexpr std::string_view FloppyTestFile = "a:\\testfile.tmp";
 
 // Before a run: another device's figures go, and so do the earlier figures of the tests about to
 // run, so that a test that fails or is abandoned shows "Not tested" and never an older figure.
@@ -58,6 +56,15 @@ struct StopAllowed {
     StopAllowed &operator=(const StopAllowed &) = delete;
 };
 
+// The run's progress follows its plan of phases from its first phase to the end of its last; a
+// failure or a stop ends it before the error panel shows.
+struct RunProgress {
+    explicit RunProgress(std::vector<progress::Phase> plan) { progress::BeginRun(std::move(plan)); }
+    ~RunProgress() { progress::EndRun(); }
+    RunProgress(const RunProgress &) = delete;
+    RunProgress &operator=(const RunProgress &) = delete;
+};
+
 void MarkStopped(uint16_t slot) {
     if (slot >= 1 && slot <= 3)
         App.SeqStopped[slot] = true;
@@ -68,21 +75,13 @@ void MarkStopped(uint16_t slot) {
 } // namespace
 
 void SequentialTests(std::string_view device) {
-    if (device == "HDD")
-        HddSequentialTest();
-    else if (device == "FDD")
-        FloppySequentialTest(FloppyTestFile);
-    else if (device == "CD")
-        CdSequentialTest();
+    if (const BenchTest *test = TestNamed(device); test && test->Sequential)
+        test->Sequential();
 }
 
 void RandomTests(std::string_view device) {
-    if (device == "FDD")
-        FloppyRandomTest(FloppyTestFile);
-    else if (device == "CD")
-        CdRandomTest();
-    else if (device == "HDD")
-        HddRandomTest(HddTestFileName());
+    if (const BenchTest *test = TestNamed(device); test && test->Random)
+        test->Random();
 }
 
 uint16_t MeasureRun(std::string_view testName, std::string_view device,
@@ -93,15 +92,15 @@ uint16_t MeasureRun(std::string_view testName, std::string_view device,
         // The whole run on the one directory, and no other test on it meanwhile.
         const DriveHold hold(DeviceDrive(device));
         const StopAllowed stoppable;
+        const RunProgress progress(RunPlan(testName, device));
         if (testName == "seq")
             SequentialTests(device);
         if (testName == "ran")
             RandomTests(device);
         if (testName == "full") {
             SequentialTests(device);
-            // One key abandons the whole run; the search takes the key, so the random test's
-            // search would otherwise wait for another.
-            if (!(device == "CD" && CdSearchAbandoned()))
+            const BenchTest *test = TestNamed(device);
+            if (!(test && test->Abandoned && test->Abandoned()))
                 RandomTests(device);
         }
     } catch (const RunTimeError &failure) {
@@ -128,5 +127,8 @@ void RunTest(std::string_view testName, std::string_view device) {
         EntryOfRun(testName, device, error, error ? DosErrorText(error, letter) : "", "korvena");
     WriteRunRecord(entry);
     AppendToHistory(entry);
-    ShowResultsDoor();
+    if (const BenchTest *test = TestNamed(device); test && test->ShowResults)
+        test->ShowResults();
+    else
+        ShowResultsDoor();
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "appstate/app_state.h"
-#include "bench/devices.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"
@@ -19,10 +18,19 @@ namespace {
 constexpr uint16_t FloppyBlock = 1024;
 constexpr uint16_t FloppyBlocks = 128;
 constexpr long double FloppyBytes = 131072.0L; // 128 blocks of 1 KB
-constexpr uint32_t TestFileBytes = uint32_t(FloppyBlocks) * FloppyBlock;
+static_assert(uint32_t(FloppyBlocks) * FloppyBlock == FloppyFileBytes);
 constexpr uint16_t RandomReads = 128;
 constexpr uint32_t RandomRecords = 30000;
 constexpr long double RandomReadBytes = 512.0L; // 128 reads of 4 bytes
+constexpr uint16_t SecondFileBlocks = 16;
+constexpr uint16_t ReadPasses = 16384; // of two records: 131 072 bytes
+
+// Each phase: the slot it measures and the bytes it moves.
+constexpr PlannedPhase TestFileWrite{3, FloppyFileBytes};
+constexpr PlannedPhase SecondFileWrite{1, uint32_t(SecondFileBlocks) * FloppyBlock};
+constexpr PlannedPhase RecordReads{1, uint32_t(ReadPasses) * 8};
+constexpr PlannedPhase RandomFileWrite{4, FloppyFileBytes};
+constexpr PlannedPhase RandomRecordReads{4, uint32_t(RandomReads) * 4};
 
 void WriteFloppyBlocks(File &file, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) {
@@ -55,7 +63,7 @@ void FloppySequentialTest(std::string_view fileName) {
     OpenFileGuard testGuard(testFile);
     Real t = 0;
     {
-        const PhaseProgress phase(3, TestFileBytes);
+        const PhaseProgress phase(TestFileWrite.Slot, TestFileWrite.Bytes);
         WriteTestFile(testFile, fileName, Timing::Timed);
         t = ReadStopwatch();
     }
@@ -63,9 +71,8 @@ void FloppySequentialTest(std::string_view fileName) {
 
     File secondFile;
     {
-        constexpr uint16_t SecondFileBlocks = 16;
         // Written to prepare the read: a stop here marks the read's figure.
-        const PhaseProgress phase(1, uint32_t(SecondFileBlocks) * FloppyBlock);
+        const PhaseProgress phase(SecondFileWrite.Slot, SecondFileWrite.Bytes);
         WritePhase(secondFile, "a:\\tesst.tmp",
                    [&] { WriteFloppyBlocks(secondFile, SecondFileBlocks); });
     }
@@ -74,8 +81,7 @@ void FloppySequentialTest(std::string_view fileName) {
     Assign(testFile, fileName);
     Reset(testFile, 4);
     {
-        constexpr uint16_t ReadPasses = 16384;
-        const PhaseProgress phase(1, uint32_t(ReadPasses) * 8);
+        const PhaseProgress phase(RecordReads.Slot, RecordReads.Bytes);
         StartStopwatch();
         int32_t first, second;
         // Two records a pass: records 0 to 32 767, 131 072 bytes.
@@ -97,7 +103,7 @@ void FloppyRandomTest(std::string_view fileName) {
     File testFile;
     OpenFileGuard guard(testFile);
     {
-        const PhaseProgress phase(4, TestFileBytes);
+        const PhaseProgress phase(RandomFileWrite.Slot, RandomFileWrite.Bytes);
         WriteTestFile(testFile, fileName, Timing::Untimed);
     }
 
@@ -105,7 +111,7 @@ void FloppyRandomTest(std::string_view fileName) {
     Assign(testFile, fileName);
     Reset(testFile, 4);
     AdviseRandomReads(testFile);
-    const PhaseProgress phase(4, uint32_t(RandomReads) * 4);
+    const PhaseProgress phase(RandomRecordReads.Slot, RandomRecordReads.Bytes);
     StartStopwatch();
     int32_t record;
     // The generator goes on where it stands: this test does not reseed it.
@@ -120,3 +126,9 @@ void FloppyRandomTest(std::string_view fileName) {
     KeepRandResult(Round64(RandomReadBytes / t));
     block.Release();
 }
+
+std::vector<PlannedPhase> FloppySequentialPhases() {
+    return {TestFileWrite, SecondFileWrite, RecordReads};
+}
+
+std::vector<PlannedPhase> FloppyRandomPhases() { return {RandomFileWrite, RandomRecordReads}; }

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "bench/transfer.h"
 
 // HddLetter followed by ":\testfile.tmp".
 std::string HddTestFileName();
@@ -21,8 +24,7 @@ void HddSequentialTest();
 // RandResult: Round(16 384 / time of 1024 random reads of 16 bytes).
 void HddRandomTest(std::string_view fileName);
 
-// The time of each phase of the last hard-disk tests, in seconds, for the figures program.
-struct HddPhaseTimes {
-    long double Write = 0, Read64 = 0, Read32 = 0, Random = 0;
-};
-extern HddPhaseTimes HddTimes;
+// The phases of each test, in order, for HddBlocks: the write and the two read phases; the random
+// test's file written in 16 KB blocks and its reads.
+std::vector<PlannedPhase> HddSequentialPhases();
+std::vector<PlannedPhase> HddRandomPhases();

@@ -389,12 +389,8 @@ HistoryEntry EntryOfRun(std::string_view testName, std::string_view device, uint
                 entry.FileSystem = fileSystem;
         }
     }
-    if (device == "HDD")
-        entry.FileBytes = int64_t(App.HddBlocks) * IoBlockSize;
-    else if (device == "FDD")
-        entry.FileBytes = 131072; // 128 blocks of 1 KB
-    else if (device == "CD" && App.CdFileBytes > 0)
-        entry.FileBytes = App.CdFileBytes;
+    if (const BenchTest *test = TestNamed(device); test && test->FileBytes)
+        entry.FileBytes = test->FileBytes();
 
     const int64_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
                                 App.RandResult};

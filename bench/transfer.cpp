@@ -66,6 +66,9 @@ void MeasuringSlot(uint16_t slot) { measuringSlot = slot; }
 
 void StopTest() { throw TestStopped{measuringSlot}; }
 
+int16_t DoorX(int16_t offset) { return int16_t(App.DoorRect.X + offset); }
+int16_t DoorY(int16_t offset) { return int16_t(App.DoorRect.Y + offset); }
+
 progress::Area DoorProgressArea() {
     // Below the second progress line (Y + 70), inside the menu rectangle's left and right edges.
     const DoorRectangle &door = App.DoorRect;
@@ -154,7 +157,7 @@ int64_t RandomReadTest(std::string_view path, int32_t margin, int32_t knownRecor
     AdviseRandomReads(file);
     // An empty file has no 16 bytes to read anywhere: nothing is measured.
     const bool readable = records >= 4;
-    const PhaseProgress phase(4, readable ? RandomBytes : 0);
+    const PhaseProgress phase(RandomReadPhase.Slot, readable ? RandomReadPhase.Bytes : 0);
     StartStopwatch();
     if (readable)
         ReadRandomRecords(file, records - margin);

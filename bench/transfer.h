@@ -33,9 +33,23 @@ inline void StopIfAsked() {
         StopTest();
 }
 
+// A point offset from the door's top left corner (DoorRect), where a test writes its progress.
+int16_t DoorX(int16_t offset);
+int16_t DoorY(int16_t offset);
+
 // The open door's free area under the progress lines, inside its menu rectangle, in the door's
 // colours: where the window shows a phase's bar.
 progress::Area DoorProgressArea();
+
+// A phase of a test as its plan says before the test runs: the result slot it measures (its
+// progress is named as that slot's figure) and the bytes it moves, 0 when they are known only once
+// it begins (the CD's file is found first). Each test's plan lies beside the test and reads the
+// same counts as its phases.
+struct PlannedPhase {
+    uint16_t Slot = 0;
+    uint64_t Bytes = 0;
+    bool operator==(const PlannedPhase &) const = default;
+};
 
 // A phase's progress for as long as it lives: made before the phase's stopwatch starts with the
 // slot it measures and its total bytes (counted with progress::Count after each block operation),
@@ -44,7 +58,7 @@ class PhaseProgress {
 public:
     PhaseProgress(uint16_t slot, uint64_t totalBytes) {
         MeasuringSlot(slot);
-        progress::Begin(DoorProgressArea(), totalBytes);
+        progress::Begin(DoorProgressArea(), totalBytes, slot);
     }
     ~PhaseProgress() { progress::End(); }
     PhaseProgress(const PhaseProgress &) = delete;
@@ -145,6 +159,8 @@ void ReadRandomRecords(File &file, int32_t range);
 
 constexpr uint16_t RandomPasses = 1024;
 constexpr int32_t RandomBytes = RandomPasses * 16;
+// RandomReadTest's one phase: the random result's.
+constexpr PlannedPhase RandomReadPhase{4, RandomBytes};
 
 // The random test on the file at path, in the test's own block: ReadRandomRecords over its size in
 // 4-byte records less margin, timed from the first seek to the close (Stopwatch.LastElapsed), the

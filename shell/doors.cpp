@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "appstate/app_state.h"
+#include "bench/devices.h"
 #include "bench/dispatch.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
@@ -18,14 +19,6 @@
 const ShortString<24> MenuTexts[4] = {"", "Sequental Read", "Random Read", "Full test"};
 
 namespace {
-const char *DoorTitle(std::string_view mode) {
-    if (mode == "FDD")
-        return "FLOPPY DRIVE DOOR ";
-    if (mode == "HDD")
-        return "HARD DISK DRIVE DOOR";
-    return "COMPACT-DISK DRIVE DOOR";
-}
-
 // The bands compare the pointer with DoorRect's unsigned fields as they stand: a door wrapped
 // past the top or left edge is drawn at negative coordinates but has no band on the screen.
 bool InBand(const DoorRectangle &r, int32_t item, int16_t x, int16_t y) {
@@ -49,7 +42,7 @@ struct KeyChoice {
 KeyChoice keyChoice;
 } // namespace
 
-bool IsDriveMode(std::string_view mode) { return mode == "FDD" || mode == "HDD" || mode == "CD"; }
+bool IsDriveMode(std::string_view mode) { return TestOfMode(mode) != nullptr; }
 
 DoorGeometry DoorPlace() {
     // A door dragged past the top or left edge wraps to values near 65535: it is drawn that far
@@ -59,7 +52,8 @@ DoorGeometry DoorPlace() {
 }
 
 void DrawDoor() {
-    if (!IsDriveMode(App.DoorMode))
+    const BenchTest *test = TestOfMode(App.DoorMode.View());
+    if (!test)
         return;
     const DoorGeometry d = DoorPlace();
     SetFillStyle(SolidFill, LightGray);
@@ -72,7 +66,7 @@ void DrawDoor() {
     Rectangle(Coordinate(d.X + 1), Coordinate(d.Y + 1), Coordinate(d.X + d.W - 1),
               Coordinate(d.Y + d.H - 1));
     SetColor(Yellow);
-    OutTextXY(Coordinate(d.X + 3), Coordinate(d.Y + 3), DoorTitle(App.DoorMode));
+    OutTextXY(Coordinate(d.X + 3), Coordinate(d.Y + 3), test->DoorTitle);
 }
 
 void RefreshDoor() {
@@ -116,8 +110,9 @@ void TestMenu() {
         if (buttons == LeftButton || keyStart) {
             if (buttons == LeftButton)
                 MousePressUsed(LeftButton); // one test for one press, however long it is held
-            const std::string testName(App.TestNames[j].View()), device(App.DoorMode.View());
-            RunTest(testName, device);
+            const std::string kind(App.TestNames[j].View());
+            if (const BenchTest *test = TestOfMode(App.DoorMode.View()))
+                RunTest(kind, test->Name);
         }
     }
 }

@@ -12,7 +12,7 @@
 // The menu's item texts, items 1 to 3.
 extern const ShortString<24> MenuTexts[4];
 
-// True for "FDD", "HDD" and "CD", the modes that have a drive door.
+// True for the modes that have a drive door: those of the bench's tests (bench/devices.h).
 bool IsDriveMode(std::string_view mode);
 
 // DoorRect's fields as the signed coordinates the door is drawn at.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "appstate/app_state.h"
+#include "bench/devices.h"
 #include "engine3d/frame_timer.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
@@ -107,8 +108,8 @@ void DispatchClick(int16_t buttons, int16_t x, int16_t y) {
     bool exitRequest = false;
     if (buttons == LeftButton) {
         for (int row = 1; row <= 3; ++row)
-            if (OverIcon(App.IconTable[row], x, y))
-                App.DoorMode = App.IconTable[row].Mode.View();
+            if (const BenchTest *test = TestOfIcon(row); test && OverIcon(App.IconTable[row], x, y))
+                App.DoorMode = test->Mode;
         if (OverBanner(x, y))
             App.DoorMode = "about";
         if (OverExit(x, y))

@@ -18,6 +18,7 @@
 
 #include "appstate/app_state.h"
 #include "bench/cd_rom.h"
+#include "bench/devices.h"
 #include "bench/floppy.h"
 #include "bench/hard_disk.h"
 #include "bench/stopwatch.h"
@@ -529,5 +530,32 @@ INSTANTIATE_TEST_SUITE_P(
                                        },
                                        "No file of 2 MB or more"}),
     [](const ::testing::TestParamInfo<NothingFoundCase> &info) { return info.param.Name; });
+
+// The table is what every part of the program finds a test by: a row added with the name, mode,
+// option or icon of another would be found in its stead, and a door's icon must open a door.
+TEST(BenchTable, EachRowIsFoundByItsOwnKeys) {
+    for (const BenchTest &test : BenchTests()) {
+        SCOPED_TRACE(std::string(test.Name));
+        EXPECT_EQ(TestNamed(test.Name), &test);
+        if (!test.Mode.empty()) {
+            EXPECT_EQ(TestOfMode(test.Mode), &test);
+            EXPECT_FALSE(test.DoorTitle.empty());
+        }
+        if (!test.Option.empty()) {
+            EXPECT_EQ(TestOfOption(test.Option), &test);
+        }
+        if (test.Icon != 0) {
+            EXPECT_EQ(TestOfIcon(test.Icon), &test);
+            EXPECT_FALSE(test.Mode.empty()) << "an icon opens the test's door";
+        }
+        EXPECT_FALSE(test.Labels.empty());
+        EXPECT_TRUE(test.Letter && test.Sequential && test.FileBytes);
+    }
+    for (int icon = 1; icon <= 3; ++icon)
+        EXPECT_NE(TestOfIcon(icon), nullptr) << "icon " << icon;
+    EXPECT_EQ(TestNamed(""), nullptr);
+    EXPECT_EQ(TestOfMode(""), nullptr);
+    EXPECT_EQ(TestOfMode("main"), nullptr);
+}
 
 } // namespace

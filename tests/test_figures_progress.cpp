@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "appstate/app_state.h"
+#include "bench/devices.h"
 #include "bench/dispatch.h"
 #include "bench/tools/figures_progress.h"
 #include "bench_test_support.h"
@@ -34,7 +35,8 @@ struct TextCase {
     std::string_view Text;
 };
 
-// The time left is the bytes left at the pace so far, rounded up to a whole second.
+// The run's bytes done of all its phases; its time left is the bytes left at the run's pace so
+// far, rounded up to a whole second.
 const TextCase TextCases[] = {
     {"64K Write", 123456789, 1743000000, 1 * Second,
      "64K Write  123456789 / 1743000000 bytes  14 s left"},
@@ -45,7 +47,7 @@ const TextCase TextCases[] = {
     // Nothing counted yet, no time gone: no pace to tell the time left by.
     {"1K Seq.Write", 0, 131072, 2 * Second, "1K Seq.Write  0 / 131072 bytes"},
     {"Seq.Read", 500, 1000, 0, "Seq.Read  500 / 1000 bytes"},
-    // A phase the run does not name; one that counted past its total tells no time.
+    // A phase the run does not name; a run that counted past its total tells no time.
     {"", 10, 100, Second, "10 / 100 bytes  9 s left"},
     {"", 200, 100, Second, "200 / 100 bytes"},
 };
@@ -54,61 +56,18 @@ TEST(FiguresProgress, TheLineSaysTheBytesAndTheTimeLeft) {
     for (const TextCase &c : TextCases) {
         SCOPED_TRACE(c.Text);
         progress::Reading reading;
+        reading.RunActive = true;
+        reading.Label = c.Label;
+        reading.RunDone = c.Done;
+        reading.RunTotal = c.Total;
+        reading.RunStartNanoseconds = 5 * Second;
+        // The phase's own bytes and start are not the line's.
         reading.Active = true;
-        reading.Done = c.Done;
-        reading.Total = c.Total;
-        reading.StartNanoseconds = 5 * Second;
-        EXPECT_EQ(ProgressText(c.Label, reading, 5 * Second + c.Elapsed), c.Text);
+        reading.Done = 1;
+        reading.Total = 2;
+        reading.StartNanoseconds = 5 * Second + c.Elapsed / 2;
+        EXPECT_EQ(ProgressText(reading, 5 * Second + c.Elapsed), c.Text);
     }
-}
-
-struct NamerStep {
-    uint64_t Start, Total, Done;
-    std::string_view Label;
-};
-
-void CheckNames(std::vector<ProgressPhase> phases, const std::vector<NamerStep> &steps) {
-    PhaseNamer namer(std::move(phases));
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        SCOPED_TRACE(::testing::Message() << "step " << i);
-        progress::Reading reading;
-        reading.Active = true;
-        reading.StartNanoseconds = steps[i].Start;
-        reading.Total = steps[i].Total;
-        reading.Done = steps[i].Done;
-        EXPECT_EQ(namer.LabelOf(reading), steps[i].Label);
-    }
-}
-
-// A hard-disk run of 100 blocks: the write and the 64K reads move the same bytes, and the random
-// test writes its file untimed before its reads.
-TEST(FiguresProgress, EachNewPhaseIsTheNextOfTheRunWithItsBytes) {
-    CheckNames({{"64K Write", 6553500},
-                {"64K Seq.R", 6553500},
-                {"32K SeqR", 3276800},
-                {"Rand. Read", 16384}},
-               {
-                   {1, 6553500, 0, "64K Write"},
-                   {1, 6553500, 65535, "64K Write"}, // the same phase, read again
-                   {2, 6553500, 0, "64K Seq.R"},
-                   {3, 3276800, 0, "32K SeqR"},
-                   {4, 1638400, 0, ""}, // not one of the run's phases
-                   {5, 16384, 0, "Rand. Read"},
-                   {6, 16384, 0, ""}, // past the run's last phase
-               });
-}
-
-// On a clock that stands still (the stepped test clock) two phases may start at the same moment:
-// a count gone back, or another total, is a new phase too.
-TEST(FiguresProgress, APhaseStartedAtTheSameMomentIsStillANewOne) {
-    CheckNames({{"1K Seq.Write", 131072}, {"1K Seq.Read", 131072}, {"Rand. Read", 512}},
-               {
-                   {7, 131072, 1024, "1K Seq.Write"},
-                   {7, 131072, 131072, "1K Seq.Write"},
-                   {7, 131072, 0, "1K Seq.Read"},
-                   {7, 131072, 4096, "1K Seq.Read"},
-                   {7, 512, 4, "Rand. Read"},
-               });
 }
 
 std::string Contents(const std::string &path) {
@@ -129,8 +88,8 @@ template <typename Condition> bool WaitFor(const std::string &path, Condition co
     return false;
 }
 
-// The reporter shows what the test counts, rewrites the one line, and leaves the terminal's line
-// blank at its end.
+// The reporter shows what the test counts, in the whole run, rewrites the one line (between two
+// phases too), and leaves the terminal's line blank at its end.
 TEST(FiguresProgress, TheReporterRewritesOneLineAndClearsIt) {
     char path[] = "/tmp/korvena-progress-XXXXXX";
     const int descriptor = mkstemp(path);
@@ -140,33 +99,38 @@ TEST(FiguresProgress, TheReporterRewritesOneLineAndClearsIt) {
     ASSERT_NE(out, nullptr);
     progress::End();
     {
-        ProgressReporter reporter(out, {{"64K Write", 1000000}, {"64K Seq.R", 200}},
-                                  std::chrono::milliseconds(5));
-        progress::Begin({}, 1000000);
+        ProgressReporter reporter(out, std::chrono::milliseconds(5));
+        progress::BeginRun({{3, "64K Write", 1000000}, {1, "64K Seq.R", 200}});
+        progress::Begin({}, 1000000, 3);
         progress::Count(123456);
         EXPECT_TRUE(WaitFor(path, [](const std::string &text) {
-            return text.find("\r64K Write  123456 / 1000000 bytes") != std::string::npos;
+            return text.find("\r64K Write  123456 / 1000200 bytes") != std::string::npos;
         }));
         progress::Count(1000);
         EXPECT_TRUE(WaitFor(path, [](const std::string &text) {
-            return text.find("\r64K Write  124456 / 1000000 bytes") != std::string::npos;
+            return text.find("\r64K Write  124456 / 1000200 bytes") != std::string::npos;
         }));
+        progress::Count(1000000 - 124456);
         progress::End();
-        progress::Begin({}, 200);
+        EXPECT_TRUE(WaitFor(path, [](const std::string &text) {
+            return text.find("\r64K Write  1000000 / 1000200 bytes") != std::string::npos;
+        }));
+        progress::Begin({}, 200, 1);
         progress::Count(20);
         // One line rewritten: never a line end.
         EXPECT_TRUE(WaitFor(path, [](const std::string &text) {
-            return text.find("\r64K Seq.R  20 / 200 bytes") != std::string::npos &&
+            return text.find("\r64K Seq.R  1000020 / 1000200 bytes") != std::string::npos &&
                    text.find('\n') == std::string::npos;
         }));
         reporter.Stop();
         progress::End();
+        progress::EndRun();
     }
     std::fclose(out);
     const std::string text = Contents(path);
     unlink(path);
     // The last line drawn is overwritten with blanks and the cursor left at its start.
-    const std::size_t last = text.rfind("\r64K Seq.R  20 / 200 bytes");
+    const std::size_t last = text.rfind("\r64K Seq.R  1000020 / 1000200 bytes");
     ASSERT_NE(last, std::string::npos);
     const std::size_t end = text.find_first_of('\r', last + 1);
     ASSERT_NE(end, std::string::npos);
@@ -189,7 +153,7 @@ TEST(FiguresProgress, NoPhaseNoLine) {
     ASSERT_NE(out, nullptr);
     progress::End();
     {
-        ProgressReporter reporter(out, {}, std::chrono::milliseconds(1));
+        ProgressReporter reporter(out, std::chrono::milliseconds(1));
         // Its thread's reads of an idle counter, a few of them.
         while (reporter.Readings() < 5)
             std::this_thread::yield();
@@ -201,21 +165,21 @@ TEST(FiguresProgress, NoPhaseNoLine) {
 
 } // namespace
 
-// The labels come from the bytes each phase says it will move, so they must follow what the tests
-// really count: each run's phases, read at their ends, named as the results door names the
-// figure they time; the files the random tests write first have none.
-struct LabelCase {
+// A run's progress follows its plan: each phase the tests begin is the plan's next, with the slot
+// it measures (so it is named as the figure it times) and, where the plan knows them before the
+// run, the bytes it moves; the run's total is the bytes of all of them.
+struct PlanCase {
     const char *Device;
     uint16_t Blocks;
-    std::vector<std::string> Labels;
+    std::vector<uint16_t> Slots;
 };
 
-void PrintTo(const LabelCase &c, std::ostream *out) { *out << c.Device << "_" << c.Blocks; }
+void PrintTo(const PlanCase &c, std::ostream *out) { *out << c.Device << "_" << c.Blocks; }
 
-class RunPhases : public testing::TestWithParam<LabelCase> {};
+class RunPlans : public testing::TestWithParam<PlanCase> {};
 
-TEST_P(RunPhases, AreNamedAsTheFiguresTheyTime) {
-    const LabelCase &c = GetParam();
+TEST_P(RunPlans, AreThePhasesTheTestsGoThrough) {
+    const PlanCase &c = GetParam();
     bench_test::StartBenchMachine();
     TemporaryDrives drives;
     const std::filesystem::path root = drives.Make("phases");
@@ -225,6 +189,7 @@ TEST_P(RunPhases, AreNamedAsTheFiguresTheyTime) {
     setenv("KORVENA_HISTORY", "off", 1);
     App.HddBlocks = c.Blocks;
     App.DoorMode = c.Device;
+    const std::vector<progress::Phase> plan = RunPlan("full", c.Device);
     std::vector<progress::Reading> ends;
     progress::WatchPhaseEnds([&](const progress::Reading &reading) { ends.push_back(reading); });
     ::testing::internal::CaptureStdout();
@@ -233,21 +198,41 @@ TEST_P(RunPhases, AreNamedAsTheFiguresTheyTime) {
     progress::WatchPhaseEnds(nullptr);
     unsetenv("KORVENA_HISTORY");
 
-    PhaseNamer namer(PhasesOfRun(c.Device, "full", c.Blocks));
-    std::vector<std::string> labels;
+    const std::string_view *labels = ResultLabels(c.Device);
+    ASSERT_NE(labels, nullptr);
+    std::vector<uint16_t> planned, run;
+    for (const progress::Phase &phase : plan)
+        planned.push_back(phase.Slot);
     for (const progress::Reading &reading : ends)
-        labels.emplace_back(namer.LabelOf(reading));
-    EXPECT_EQ(labels, c.Labels);
+        run.push_back(reading.Slot);
+    EXPECT_EQ(planned, c.Slots);
+    EXPECT_EQ(run, c.Slots);
+    ASSERT_EQ(ends.size(), plan.size());
+    uint64_t all = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "phase " << i);
+        const progress::Reading &end = ends[i];
+        const std::string_view label = labels[end.Slot - 1]; // slot 4: the fourth row
+        EXPECT_EQ(plan[i].Label, label);
+        EXPECT_EQ(end.Label, label);
+        if (plan[i].Bytes != 0) {
+            EXPECT_EQ(end.Total, plan[i].Bytes);
+        }
+        EXPECT_EQ(end.Done, end.Total);
+        all += end.Total;
+        EXPECT_EQ(end.RunDone, all);
+    }
+    EXPECT_EQ(ends.back().RunTotal, all);
+    EXPECT_FALSE(progress::Read().RunActive) << "the run's progress ended with it";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, RunPhases,
-    testing::Values(
-        // 100 blocks: the read phases move all of the file but its first byte.
-        LabelCase{"HDD", 100, {"64K Write", "64K Seq.R", "32K SeqR", "", "Rand. Read"}},
-        LabelCase{"HDD", 200, {"64K Write", "64K Seq.R", "32K SeqR", "", "Rand. Read"}},
-        LabelCase{"FDD", 100, {"1K Seq.Write", "", "1K Seq.Read", "", "Rand. Read"}},
-        LabelCase{"CD", 100, {"Seq.Read", "Rand. Read"}}),
-    [](const testing::TestParamInfo<LabelCase> &info) {
-        return std::string(info.param.Device) + "_" + std::to_string(info.param.Blocks);
-    });
+INSTANTIATE_TEST_SUITE_P(Devices, RunPlans,
+                         testing::Values(
+                             // 100 blocks: the read phases move all of the file but its first byte.
+                             PlanCase{"HDD", 100, {3, 1, 2, 4, 4}},
+                             PlanCase{"HDD", 200, {3, 1, 2, 4, 4}},
+                             PlanCase{"FDD", 100, {3, 1, 1, 4, 4}}, PlanCase{"CD", 100, {1, 4}}),
+                         [](const testing::TestParamInfo<PlanCase> &info) {
+                             return std::string(info.param.Device) + "_" +
+                                    std::to_string(info.param.Blocks);
+                         });

@@ -44,18 +44,11 @@ constexpr int DisturbedStatus = 99;
 constexpr int WrongStatus = 2;
 constexpr int NotWrittenStatus = 1;
 
-// The three tests as the command line names them, with the record's device and the drive letter
-// the window's tests use for them.
-struct TestOfName {
-    std::string_view Name, Device;
-    char Letter;
-};
-constexpr TestOfName Tests[] = {{"hdd", "HDD", 'c'}, {"floppy", "FDD", 'a'}, {"cd", "CD", 'd'}};
 constexpr std::string_view Kinds[] = {"seq", "ran", "full"};
 
 // What the command line asks for.
 struct Request {
-    const TestOfName *Test = &Tests[0];
+    const BenchTest *Test = &BenchTests().front(); // the tests' table, --test's values
     std::string Kind = "full";
     bool Json = false;
     bool History = false;
@@ -82,8 +75,8 @@ void Figures() {
     int16_t driver = VGA, mode = VGAHi;
     InitGraph(driver, mode, "");
     InitAppState();
-    const std::string_view device = request.Test->Device;
-    const char letter = request.Test->Letter;
+    const std::string_view device = request.Test->Name;
+    const char letter = request.Test->FirstLetter;
     SetDrive(letter, request.Directory);
     App.DoorMode = device;
     App.HddLetter = 'c';
@@ -96,7 +89,7 @@ void Figures() {
         // Progress only for a person watching: a log or a pipe gets the figures alone.
         std::optional<ProgressReporter> reporter;
         if (isatty(STDERR_FILENO))
-            reporter.emplace(stderr, PhasesOfRun(device, request.Kind, request.Blocks));
+            reporter.emplace(stderr);
         error = MeasureRun(request.Kind, device,
                            [&failure](const RunTimeError &fault) { failure = fault; });
     } // the line is cleared before anything else is said
@@ -110,7 +103,7 @@ void Figures() {
     if (anyDisturbed)
         std::fprintf(stderr, "korvena-figures: the process was stopped during a phase; its "
                              "figure counts the stop and is not the device's\n");
-    nothingFound = device == "CD" && error == 0 && App.CdFileBytes == 0;
+    nothingFound = error == 0 && !request.Test->FileBytes();
     if (!failure)
         return;
     // Text: the report on standard output after the figures, as the window's program ends; JSON
@@ -160,13 +153,21 @@ void History() {
 std::string HelpText();
 
 std::string TakeTest(Request &request, std::string_view value) {
-    for (const TestOfName &test : Tests)
-        if (test.Name == value) {
-            request.Test = &test;
-            request.Filter.Test = std::string(test.Device);
-            return {};
+    if (const BenchTest *test = TestOfOption(value)) {
+        request.Test = test;
+        request.Filter.Test = std::string(test->Name);
+        return {};
+    }
+    std::string names; // "hdd, floppy or cd"
+    for (const BenchTest &test : BenchTests())
+        if (!test.Option.empty()) {
+            if (!names.empty())
+                names += ", ";
+            names += test.Option;
         }
-    return "invalid test " + Quoted(value) + ": hdd, floppy or cd";
+    if (const std::size_t last = names.rfind(", "); last != std::string::npos)
+        names.replace(last, 2, " or ");
+    return "invalid test " + Quoted(value) + ": " + names;
 }
 
 std::string TakeKind(Request &request, std::string_view value) {
@@ -328,7 +329,7 @@ int Wrong(const std::string &line) {
 std::string TakeOperands(const std::vector<std::string> &operands) {
     if (operands.empty())
         return "missing DIR";
-    const std::size_t most = request.Test->Device == "HDD" ? 2 : 1;
+    const std::size_t most = request.Test->SetupFileSize ? 2 : 1;
     if (operands.size() > most)
         return "unexpected argument " + Quoted(operands[most]) +
                (most == 1 ? ": BLOCKS is for --test hdd only" : "");
@@ -378,8 +379,8 @@ int main(int argc, char **argv) {
 
     // DIR is the drive from the start, and C: is no drive unless it is DIR, so the drive layer
     // never makes its default C: beside this binary.
-    SetSetting(DriveSettingName(request.Test->Letter), request.Directory);
-    if (request.Test->Letter != 'c')
+    SetSetting(DriveSettingName(request.Test->FirstLetter), request.Directory);
+    if (request.Test->FirstLetter != 'c')
         SetSetting(DriveSettingName('c'), "");
     headless::UseRealClock();
     CatchEndingSignals();

@@ -1,10 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Korvena developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The running phase's progress and the stop flag, shared by the program thread (the test counts
+// The running test's progress and the stop flag, shared by the program thread (the test counts
 // and looks) and the window's thread (it shows and asks).
 #include "platform/machine/progress.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -19,30 +20,88 @@ std::atomic<bool> StopAsked{false};
 
 namespace {
 
-std::mutex phaseMutex; // Area, total and start change together, outside the timed loop
+// All but the counter change together, outside the timed loops.
+std::mutex phaseMutex;
+// The phase.
 bool active = false;
 Area area;
+uint16_t phaseNumber = 0;
+uint16_t slot = 0;
+std::string label;
 uint64_t total = 0;
 uint64_t startNanoseconds = 0;
+// The run.
+bool runActive = false;
+bool runOfOnePhase = false; // begun by a phase outside a run, and ended with it
+uint64_t run = 0;
+std::vector<Phase> plan;
+std::size_t next = 0;    // the plan's phase the next Begin is
+uint64_t endedBytes = 0; // the totals of the run's phases that ended
+uint64_t runStartNanoseconds = 0;
+
 std::atomic<bool> stopAllowed{false};
 std::function<void(const Reading &)> endWatcher; // the program thread's alone, as Begin and End
 
+void StartRun(std::vector<Phase> phases, bool ofOnePhase) {
+    plan = std::move(phases);
+    next = 0;
+    endedBytes = 0;
+    phaseNumber = 0;
+    area = {};
+    slot = 0;
+    label.clear();
+    runStartNanoseconds = MonotonicNanoseconds();
+    runActive = true;
+    runOfOnePhase = ofOnePhase;
+    ++run;
+}
+
+std::string LabelOf(uint16_t phaseSlot) {
+    for (const Phase &phase : plan)
+        if (phase.Slot == phaseSlot)
+            return phase.Label;
+    return {};
+}
+
 } // namespace
 
-void Begin(const Area &where, uint64_t totalBytes) {
+void BeginRun(std::vector<Phase> phases) {
     const std::lock_guard lock(phaseMutex);
+    active = false;
+    StartRun(std::move(phases), false);
+}
+
+void EndRun() {
+    const std::lock_guard lock(phaseMutex);
+    active = false;
+    runActive = false;
+    plan.clear();
+}
+
+void Begin(const Area &where, uint64_t totalBytes, uint16_t phaseSlot) {
+    const std::lock_guard lock(phaseMutex);
+    if (!runActive)
+        StartRun({}, true);
     detail::Done.store(0, std::memory_order_relaxed);
     area = where;
+    ++phaseNumber;
+    slot = phaseSlot;
+    label = LabelOf(phaseSlot);
     total = totalBytes;
     startNanoseconds = MonotonicNanoseconds();
     active = true;
+    next = std::min(next + 1, plan.size());
 }
 
 void End() {
     if (endWatcher)
         endWatcher(Read());
     const std::lock_guard lock(phaseMutex);
+    if (active)
+        endedBytes += total;
     active = false;
+    if (runOfOnePhase)
+        runActive = false;
 }
 
 void WatchPhaseEnds(std::function<void(const Reading &)> watcher) {
@@ -54,9 +113,21 @@ Reading Read() {
     Reading reading;
     reading.Active = active;
     reading.Where = area;
+    reading.Phase = phaseNumber;
+    reading.Slot = slot;
+    reading.Label = label;
     reading.Total = total;
     reading.Done = detail::Done.load(std::memory_order_relaxed);
     reading.StartNanoseconds = startNanoseconds;
+    reading.RunActive = runActive;
+    reading.Run = run;
+    uint64_t coming = 0;
+    for (std::size_t i = next; i < plan.size(); ++i)
+        coming += plan[i].Bytes;
+    const uint64_t running = active ? total : 0;
+    reading.RunTotal = endedBytes + running + coming;
+    reading.RunDone = endedBytes + (active ? std::min(reading.Done, total) : 0);
+    reading.RunStartNanoseconds = runStartNanoseconds;
     return reading;
 }
 

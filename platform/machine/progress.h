@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Korvena developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// How far the running disk-test phase is, and whether the user asked to stop it. The test only
+// How far the running disk test is, in its phase and in the whole run by its plan of phases, and
+// whether the user asked to stop it. The test only
 // counts its bytes here and looks at the stop flag between two block operations: both are plain
 // atomic memory operations, no system call and no drawing, so a timed phase stays the device's.
 // The window side reads the counter and draws the progress over the picture it shows, never into
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace progress {
 
@@ -21,9 +24,24 @@ struct Area {
     uint8_t Bar = 0, Background = 0, Text = 0;
 };
 
-// A phase begins: totalBytes is what it will move. Called before the phase's stopwatch starts.
-void Begin(const Area &area, uint64_t totalBytes);
-// The phase ended (or failed): nothing more is shown.
+// A phase of a run as the run's plan has it before the run: the result slot it measures, its name
+// (the slot's label) and the bytes it will move (0 when they are known only once it begins).
+struct Phase {
+    uint16_t Slot = 0;
+    std::string Label;
+    uint64_t Bytes = 0;
+};
+
+// A run begins: the phases it will go through, in their order. Called before its first phase.
+void BeginRun(std::vector<Phase> plan);
+// The run ended (or failed, or was stopped): nothing more is shown.
+void EndRun();
+
+// A phase begins, the next of the run's plan: totalBytes is what it will move (which replaces the
+// plan's bytes), slot the result slot it measures (0: none). Called before the phase's stopwatch
+// starts. A phase outside a run is a run of its own, which ends with it.
+void Begin(const Area &area, uint64_t totalBytes, uint16_t slot = 0);
+// The phase ended (or failed).
 void End();
 
 namespace detail {
@@ -34,13 +52,23 @@ extern std::atomic<bool> StopAsked;
 // Bytes the phase has moved so far: one relaxed atomic add.
 inline void Count(uint64_t bytes) { detail::Done.fetch_add(bytes, std::memory_order_relaxed); }
 
-// What the window shows: whether a phase runs, its area, its total and bytes done, and the
-// monotonic nanoseconds at its start.
+// What the window shows. Of the running phase (the last one between two phases): whether it
+// runs, its area, its slot and that slot's label in the plan, its total and bytes done, and the
+// monotonic nanoseconds at its start. Of the run: whether it goes on, its number (each run a new
+// one), the bytes of all its phases (those begun with their own totals, those to come with the
+// plan's), the bytes done in them and the monotonic nanoseconds at its start.
 struct Reading {
     bool Active = false;
     Area Where;
+    uint16_t Phase = 0; // the phase's number in the run, from 1; 0 before the run's first
+    uint16_t Slot = 0;
+    std::string Label;
     uint64_t Total = 0, Done = 0;
     uint64_t StartNanoseconds = 0;
+    bool RunActive = false;
+    uint64_t Run = 0;
+    uint64_t RunTotal = 0, RunDone = 0;
+    uint64_t RunStartNanoseconds = 0;
 };
 Reading Read();
 

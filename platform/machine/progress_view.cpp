@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Korvena developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The running phase's progress drawn over the window's picture, and the title that carries it.
+// The running test's progress drawn over the window's picture, and the title that carries it.
 #include "platform/machine/progress_view.h"
 
 #include <algorithm>
@@ -35,6 +35,15 @@ std::string Bytes(uint64_t bytes) {
     return text;
 }
 
+// "1.6 of 6.6 MB", the unit said once where both have it; "0 bytes of 6.6 MB".
+std::string DoneOfTotal(uint64_t done, uint64_t total) {
+    const std::string a = Bytes(done), b = Bytes(total);
+    const std::size_t unitA = a.rfind(' '), unitB = b.rfind(' ');
+    if (a.compare(unitA, std::string::npos, b, unitB, std::string::npos) == 0)
+        return a.substr(0, unitA) + " of " + b;
+    return a + " of " + b;
+}
+
 std::string Duration(uint64_t seconds) {
     char text[32];
     if (seconds < 60)
@@ -48,15 +57,17 @@ std::string Duration(uint64_t seconds) {
     return text;
 }
 
-uint64_t DoneOf(const progress::Reading &reading) { return std::min(reading.Done, reading.Total); }
+uint64_t DoneOf(const progress::Reading &reading) {
+    return std::min(reading.RunDone, reading.RunTotal);
+}
 
-// The time left at the pace so far, in whole seconds rounded up; none before the first byte.
+// The run's time left at its pace so far, in whole seconds rounded up; none before its first byte.
 bool SecondsLeft(const progress::Reading &reading, uint64_t now, uint64_t &seconds) {
     const uint64_t done = DoneOf(reading);
-    if (done == 0 || now <= reading.StartNanoseconds)
+    if (done == 0 || now <= reading.RunStartNanoseconds)
         return false;
-    const long double elapsed = (long double)(now - reading.StartNanoseconds) / 1e9L;
-    const long double left = elapsed * (long double)(reading.Total - done) / (long double)done;
+    const long double elapsed = (long double)(now - reading.RunStartNanoseconds) / 1e9L;
+    const long double left = elapsed * (long double)(reading.RunTotal - done) / (long double)done;
     seconds = uint64_t(std::ceil(left));
     return true;
 }
@@ -78,10 +89,17 @@ void DrawGlyph(uint8_t *pixels, unsigned char code, int x, int y, const machine:
     }
 }
 
-void Fill(uint8_t *pixels, int left, int top, int right, int bottom, uint8_t colour) {
+// Fills the rectangle from (left, top) to before (right, bottom), where it lies inside clip.
+void Fill(uint8_t *pixels, const machine::PixelRect &clip, int left, int top, int right, int bottom,
+          uint8_t colour) {
+    left = std::max(left, clip.X);
+    top = std::max(top, clip.Y);
+    right = std::min(right, clip.X + clip.Width);
+    bottom = std::min(bottom, clip.Y + clip.Height);
     for (int y = top; y < bottom; ++y)
-        std::memset(pixels + std::size_t(y) * ScreenWidth + left, colour,
-                    std::size_t(right - left));
+        if (left < right)
+            std::memset(pixels + std::size_t(y) * ScreenWidth + left, colour,
+                        std::size_t(right - left));
 }
 
 bool SameRect(const machine::PixelRect &a, const machine::PixelRect &b) {
@@ -93,8 +111,18 @@ bool SameRect(const machine::PixelRect &a, const machine::PixelRect &b) {
 namespace machine {
 
 bool ProgressVisible(const progress::Reading &reading, uint64_t now) {
-    return reading.Active && reading.Total > 0 && now > reading.StartNanoseconds &&
-           now - reading.StartNanoseconds > ProgressDelayNanoseconds;
+    if (!reading.RunActive || reading.Phase == 0 || reading.RunTotal == 0 ||
+        now <= reading.RunStartNanoseconds)
+        return false;
+    const uint64_t elapsed = now - reading.RunStartNanoseconds;
+    if (elapsed > ProgressDelayNanoseconds)
+        return true;
+    if (elapsed < ProgressLookNanoseconds)
+        return false;
+    // The run's length at its pace so far.
+    const uint64_t done = DoneOf(reading);
+    return done > 0 && (long double)elapsed * (long double)reading.RunTotal / (long double)done >
+                           (long double)ProgressDelayNanoseconds;
 }
 
 PixelRect ProgressRect(const progress::Area &area) {
@@ -108,21 +136,23 @@ PixelRect ProgressRect(const progress::Area &area) {
 }
 
 int ProgressPercent(const progress::Reading &reading) {
-    if (reading.Total == 0)
+    if (reading.RunTotal == 0)
         return 0;
-    return int((long double)DoneOf(reading) * 100 / (long double)reading.Total);
+    return int((long double)DoneOf(reading) * 100 / (long double)reading.RunTotal);
 }
 
 std::string ProgressText(const progress::Reading &reading, uint64_t now, int columns) {
+    const std::string label = reading.Label.empty() ? std::string() : reading.Label + ": ";
     const std::string done = Bytes(DoneOf(reading));
-    const std::string total = Bytes(reading.Total);
+    const std::string ofTotal = DoneOfTotal(DoneOf(reading), reading.RunTotal);
     std::vector<std::string> candidates;
     uint64_t seconds = 0;
     if (SecondsLeft(reading, now, seconds)) {
         const std::string left = Duration(seconds) + " left";
-        candidates = {done + " of " + total + ", " + left, done + ", " + left, left};
+        candidates = {label + ofTotal + ", " + left, label + done + ", " + left, label + left,
+                      left};
     } else {
-        candidates = {done + " of " + total, done};
+        candidates = {label + ofTotal, label + done, ofTotal, done};
     }
     candidates.push_back(std::to_string(ProgressPercent(reading)) + " %");
     for (const std::string &text : candidates)
@@ -133,32 +163,38 @@ std::string ProgressText(const progress::Reading &reading, uint64_t now, int col
 
 void DrawProgress(uint8_t *pixels, const progress::Reading &reading, uint64_t now) {
     const PixelRect rect = ProgressRect(reading.Where);
-    if (rect.Width <= 0 || reading.Total == 0)
+    if (rect.Width <= 0 || reading.RunTotal == 0)
         return;
     const progress::Area &area = reading.Where;
     const int areaLeft = std::min(area.Left, area.Right);
     const int areaTop = std::min(area.Top, area.Bottom);
     const int width = std::abs(area.Right - area.Left) + 1;
     const int height = std::abs(area.Bottom - area.Top) + 1;
-    const int left = rect.X, top = rect.Y, right = rect.X + rect.Width,
-              bottom = rect.Y + rect.Height;
-    Fill(pixels, left, top, right, bottom, uint8_t(area.Background & 15));
-    // The part done, measured on the whole area even where the picture cuts it.
-    const int doneEnd =
-        areaLeft + int((long double)width * DoneOf(reading) / (long double)reading.Total);
-    Fill(pixels, left, top, std::clamp(doneEnd, left, right), bottom, uint8_t(area.Bar & 15));
-    if (height < Glyph)
+    const uint8_t bar = uint8_t(area.Bar & 15), background = uint8_t(area.Background & 15);
+    // The whole track: the frame in the bar's colour around the inside.
+    Fill(pixels, rect, areaLeft, areaTop, areaLeft + width, areaTop + height, bar);
+    const int insideLeft = areaLeft + ProgressFrame, insideTop = areaTop + ProgressFrame;
+    const int insideWidth = std::max(width - 2 * ProgressFrame, 0);
+    const int insideHeight = std::max(height - 2 * ProgressFrame, 0);
+    Fill(pixels, rect, insideLeft, insideTop, insideLeft + insideWidth, insideTop + insideHeight,
+         background);
+    // The part done, measured on the whole inside even where the picture cuts it.
+    const int doneEnd = insideLeft + int((long double)insideWidth * DoneOf(reading) /
+                                         (long double)reading.RunTotal);
+    Fill(pixels, rect, insideLeft, insideTop, doneEnd, insideTop + insideHeight, bar);
+    if (insideHeight < Glyph)
         return;
-    const std::string text = ProgressText(reading, now, width / Glyph);
+    // Half a glyph clear of the frame on either side at least.
+    const std::string text = ProgressText(reading, now, (insideWidth - Glyph) / Glyph);
     const int x = areaLeft + (width - Glyph * int(text.size())) / 2;
     const int y = areaTop + (height - Glyph) / 2;
     for (std::size_t i = 0; i < text.size(); ++i)
         DrawGlyph(pixels, static_cast<unsigned char>(text[i]), x + Glyph * int(i), y, rect,
-                  uint8_t(area.Text & 15), doneEnd, uint8_t(area.Background & 15));
+                  uint8_t(area.Text & 15), doneEnd, background);
 }
 
-std::string WindowTitle(const progress::Reading &reading, uint64_t now) {
-    if (!ProgressVisible(reading, now))
+std::string WindowTitle(const progress::Reading &reading, bool barShown) {
+    if (!barShown)
         return "Korvena";
     return "Korvena - " + std::to_string(ProgressPercent(reading)) + " %";
 }
@@ -176,7 +212,11 @@ const uint8_t *WindowPicture::Taken() const { return taken_->Pixels; }
 bool WindowPicture::Update(uint64_t now, Frame &frame) {
     const bool taken = TakeFrame(*taken_);
     const progress::Reading reading = showProgress_ ? progress::Read() : progress::Reading{};
-    const bool visible = ProgressVisible(reading, now);
+    // A run shown once keeps its bar until it ends.
+    const bool kept = barShown_ && reading.RunActive && reading.Run == shownRun_;
+    const bool visible = kept || ProgressVisible(reading, now);
+    if (reading.RunActive && !visible)
+        nextLook_ = now + ProgressRedrawNanoseconds;
     const bool barDue = visible && (!barShown_ || now >= nextBar_ || taken ||
                                     !SameRect(ProgressRect(reading.Where), barRect_));
     const bool barGone = !visible && barShown_;
@@ -194,13 +234,14 @@ bool WindowPicture::Update(uint64_t now, Frame &frame) {
         if (barRect_.Width > 0)
             frame.Changed.push_back(barRect_);
         barShown_ = true;
+        shownRun_ = reading.Run;
         nextBar_ = now + ProgressRedrawNanoseconds;
         frame.Pixels = composed_.data();
     } else {
         barShown_ = false;
         frame.Pixels = taken_->Pixels;
     }
-    if (std::string title = WindowTitle(reading, now); title != title_) {
+    if (std::string title = WindowTitle(reading, visible); title != title_) {
         title_ = std::move(title);
         titleChanged_ = true;
     }
@@ -213,10 +254,16 @@ int32_t WindowPicture::WaitMilliseconds(uint64_t now, int32_t limit) const {
     if (!showProgress_)
         return limit;
     const progress::Reading reading = progress::Read();
-    if (!reading.Active || reading.Total == 0)
+    if (!reading.RunActive)
         return barShown_ ? 0 : limit;
+    if (barShown_ && reading.Run != shownRun_)
+        return 0; // another run: the last one's bar comes off
+    // Not shown yet: looked at from the first look on, each redraw period, and at the delay.
     const uint64_t due =
-        barShown_ ? nextBar_ : reading.StartNanoseconds + ProgressDelayNanoseconds + 1;
+        barShown_
+            ? nextBar_
+            : std::min(std::max(reading.RunStartNanoseconds + ProgressLookNanoseconds, nextLook_),
+                       reading.RunStartNanoseconds + ProgressDelayNanoseconds + 1);
     if (due <= now)
         return 0;
     return int32_t(std::min<uint64_t>(uint64_t(limit), (due - now + 999'999) / 1'000'000));

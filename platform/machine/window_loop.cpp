@@ -3,7 +3,7 @@
 
 // The run in a window, whatever the window system: the program on a thread of its own, and on
 // this one the loop that waits for the window's events and shows each new picture with the
-// running phase's progress over it, carries the program's cursor warp, opens the speaker when it
+// running test's progress over it, carries the program's cursor warp, opens the speaker when it
 // is first used and answers SIGUSR1; and the ends of a run (the program's, the window closed, the
 // display lost). The window system's part is in backend.h.
 #include <algorithm>
@@ -189,7 +189,7 @@ int RunWindowed(ProgramBody body) {
         ShowNewFrame();
     }
     program.join();
-    windowPicture->StopProgress(); // a phase the program left unended shows nothing now
+    windowPicture->StopProgress(); // a run the program left unended shows nothing now
     SetFrameNotifier(nullptr);
     CaptureFrame(); // what the program drew last, even without a wait after it
     if (!SnapshotPath().empty())

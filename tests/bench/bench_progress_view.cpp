@@ -115,8 +115,8 @@ void RunPhases(WindowThread &window, bool on, PhaseTimes (&times)[3], uint64_t &
                double (&busy)[2]) {
     window.ShowProgress(on);
     HddSequentialTest();
-    const double seconds[3] = {double(HddTimes.Write), double(HddTimes.Read64),
-                               double(HddTimes.Read32)};
+    // The seconds the state keeps for the history: the write's, the 64K reads', the 32K reads'.
+    const double seconds[3] = {App.SeqSeconds[3], App.SeqSeconds[1], App.SeqSeconds[2]};
     for (int phase = 0; phase < 3; ++phase)
         (on ? times[phase].On : times[phase].Off).push_back(seconds[phase]);
     const uint64_t drawn = window.TakeBarsDrawn();
