@@ -149,8 +149,9 @@ void ReleaseAllButtons();
 // still plays for as long as it lasted. Called from the audio device's thread.
 void FillSpeakerSamples(int16_t *samples, std::size_t count, int32_t rate);
 
-// The window was closed: the program ends at once with 0 (a test file being written is removed,
-// the snapshot taken).
+// The window was closed: it is closed at once (CloseWindow) and the program ends with 0 (a test
+// file being written is removed, the snapshot taken), as soon as no call of it is blocked in the
+// system (a write to a stalled drive ends the process only when it returns).
 [[noreturn]] void WindowClosed();
 // The display is gone (its server ended, the window destroyed under the program): the program
 // ends at once with 1.

@@ -22,11 +22,11 @@ struct NumberedKey {
     HostKey Key;
 };
 constexpr NumberedKey NumberedKeys[] = {
-    {1, HostKey::Home},      {2, HostKey::Insert}, {3, HostKey::Delete}, {4, HostKey::End},
-    {5, HostKey::PageUp},    {6, HostKey::PageDown}, {7, HostKey::Home}, {8, HostKey::End},
-    {11, HostKey::F1},       {12, HostKey::F2},    {13, HostKey::F3},    {14, HostKey::F4},
-    {15, HostKey::F5},       {17, HostKey::F6},    {18, HostKey::F7},    {19, HostKey::F8},
-    {20, HostKey::F9},       {21, HostKey::F10},   {23, HostKey::F11},   {24, HostKey::F12},
+    {1, HostKey::Home},   {2, HostKey::Insert},   {3, HostKey::Delete}, {4, HostKey::End},
+    {5, HostKey::PageUp}, {6, HostKey::PageDown}, {7, HostKey::Home},   {8, HostKey::End},
+    {11, HostKey::F1},    {12, HostKey::F2},      {13, HostKey::F3},    {14, HostKey::F4},
+    {15, HostKey::F5},    {17, HostKey::F6},      {18, HostKey::F7},    {19, HostKey::F8},
+    {20, HostKey::F9},    {21, HostKey::F10},     {23, HostKey::F11},   {24, HostKey::F12},
 };
 
 // A sequence's final letter: the cursor keys, Home and End, and (SS3) F1 to F4.
