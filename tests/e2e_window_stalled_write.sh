@@ -80,13 +80,16 @@ for _ in $(seq 3000); do
 done
 [ -e "$control/stalled" ] || e2e_fail "the test's write never reached the drive"
 
+# Shown: mapped, and so viewable on Xvfb's screen.
+shown() { xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+shown || e2e_fail "the window is not shown before it is closed"
 e2e_close_window "$window"
 for _ in $(seq 1000); do
-    xwininfo -id "$window" >/dev/null 2>&1 || break
+    shown || break
     sleep 0.01
 done
-if xwininfo -id "$window" >/dev/null 2>&1; then
-    e2e_fail "the window stayed while the write hung"
+if shown; then
+    e2e_fail "the window stayed on the screen while the write hung"
 fi
 kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended before its write returned"
 

@@ -68,6 +68,9 @@ void OpenAudio();
 // Shows the error that ended the program in a message box over the window and returns once it is
 // answered; says on stderr when it cannot.
 void ShowEndMessage(std::string_view title, const std::string &message);
+// Takes the window off the screen at once, from the window's own thread, when the program is
+// about to end however long its last system call takes.
+void HideWindow();
 // Closes the audio device, the window and the connection to the display.
 void CloseWindow();
 
@@ -149,9 +152,9 @@ void ReleaseAllButtons();
 // still plays for as long as it lasted. Called from the audio device's thread.
 void FillSpeakerSamples(int16_t *samples, std::size_t count, int32_t rate);
 
-// The window was closed: it is closed at once (CloseWindow) and the program ends with 0 (a test
-// file being written is removed, the snapshot taken), as soon as no call of it is blocked in the
-// system (a write to a stalled drive ends the process only when it returns).
+// The window was closed: it goes off the screen at once (HideWindow) and the program ends with 0
+// (a test file being written is removed, the snapshot taken), as soon as no call of it is blocked
+// in the system (a write to a stalled drive ends the process only when it returns).
 [[noreturn]] void WindowClosed();
 // The display is gone (its server ended, the window destroyed under the program): the program
 // ends at once with 1.

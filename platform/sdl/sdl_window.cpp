@@ -330,6 +330,11 @@ void ShowEndMessage(std::string_view title, const std::string &message) {
         std::fprintf(stderr, "korvena: cannot show the error in a window: %s\n", SDL_GetError());
 }
 
+void HideWindow() {
+    if (window.Handle)
+        SDL_HideWindow(window.Handle); // unmapped and flushed to the display before it returns
+}
+
 void CloseWindow() {
     sdl::CloseAudio();
     SDL_FreeSurface(window.Staging);
