@@ -86,7 +86,8 @@ void TestMenu() {
         OutTextXY(Coordinate(d.X + 25), Coordinate(d.Y + 20 + 25 * j), MenuTexts[j]);
     Rectangle(Coordinate(d.X + App.DoorRect.Width / 3), Coordinate(d.Y + 35),
               Coordinate(d.X + d.W - 10), Coordinate(d.Y + d.H - 10));
-    int16_t buttons = 0, x = 0, y = 0;
+    // Without a mouse the pointer stays where the keys' choice saw it.
+    int16_t buttons = 0, x = keyChoice.X, y = keyChoice.Y;
     MouseGetState(buttons, x, y);
     // The pointer takes the choice back once it moves or clicks.
     if (keyChoice.Item != 0 && (x != keyChoice.X || y != keyChoice.Y || buttons != 0))

@@ -25,12 +25,14 @@ const AboutLine AboutLines[14] = {
     {60, 264, "Setup: + and - set the hard-disk file size,"},
     {60, 280, "Space takes it, Esc leaves; then type the letters"},
     {60, 295, "of the hard disk and CD-ROM drive to measure."},
-    {60, 310, "EXIT: left button or y quits, right or n stays."},
+    {60, 310, "EXIT: left button or y quits; right, n or Esc stays."},
     {60, 326, "Every figure is the device's own, not the cache's."},
     {60, 342, "Press any key to return to the main screen."},
 };
 
 namespace {
+constexpr char Escape = 27;
+
 void DrawExitPanel() {
     SetFillStyle(SolidFill, LightGray);
     Bar(300, 180, 500, 340);
@@ -76,7 +78,8 @@ void ExitDoor() {
             const char key = ReadKey();
             if (key == 'y')
                 Halt(0);
-            if (key == 'n')
+            // Esc says no, as it cancels every question on a desktop.
+            if (key == 'n' || key == Escape)
                 break;
         }
         IdleWait();

@@ -5,8 +5,8 @@
 # The window resized under Xvfb: at 1000 x 700 the picture is at scale 1, centred on black, and a
 # click on the hard-disk icon opens its door; at 1280 x 1000 it is at scale 2 and the pointer over
 # "Sequental Read" underlines it; shrunk to 480 x 360 the pointer over "Random Read" underlines
-# that. Points and colours are the main screen's and the door's; each step waits for what it
-# checks in the window's picture, never for a fixed time.
+# that, and the one-pixel lines show as blends. Points and colours are the main screen's and the
+# door's; each step waits for what it checks in the window's picture, never for a fixed time.
 set -euo pipefail
 source "$(dirname "$0")/e2e/lib.sh"
 
@@ -112,11 +112,16 @@ wait_for "the underline of Sequental Read at scale 2" \
     200,$((20 + 2 * 206))=$MAGENTA 201,$((20 + 2 * 206 + 1))=$MAGENTA 600,$((20 + 600))=$LIGHT_GREY \
     640,10=$BLACK 640,985=$BLACK
 
-# 480 x 360: shrunk to 3/4 at (0, 0); the pointer over "Random Read" (100, 220) underlines it at
-# y 234, which output row 176 shows (176 x 4/3 = 234.7).
+# 480 x 360: shrunk to 3/4 at (0, 0), each window pixel the average of the 4/3 x 4/3 picture
+# pixels it covers. The pointer over "Random Read" (100, 220) underlines it at y 234: output row
+# 176 covers rows 234.67 to 236, a quarter of it the magenta line and the rest the light grey
+# door. The red border (x 639, y 479) on dark grey fills 3/4 of the last column and row.
 resize 480 360
 point 75 165
-wait_for "the underline of Random Read shrunk to 480 x 360" 75,176=$MAGENTA 225,225=$LIGHT_GREY
+UNDERLINE_BLEND=AA80AA BORDER_BLEND=951515
+wait_for "the underline of Random Read shrunk to 480 x 360" \
+    75,176=$UNDERLINE_BLEND 225,225=$LIGHT_GREY 479,180=$BORDER_BLEND 240,359=$BORDER_BLEND \
+    0,180=$BORDER_BLEND 478,180=$DARK_GREY
 
 e2e_close_window "$window"
 e2e_wait_exit "$E2E_PID" 20

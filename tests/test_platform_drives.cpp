@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "drive_test_support.h"
+#include "platform/runtime/drive_detection.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_error.h"
 
@@ -107,6 +108,13 @@ TEST_F(Paths, TranslateConfinesMatchesCaseAndAliases) {
 }
 
 TEST_F(Paths, DriveLettersFromTheEnvironmentAndCBesideTheBinary) {
+    // The letters found on media come from a mount table of the test's own, of a machine with
+    // its system disk alone, so no mount of the machine running it changes what it sees.
+    const std::string fixtures = std::string(KORVENA_SOURCE_DIR) + "/tests/drives/";
+    drives::UseDriveSources({fixtures + "system.mountinfo", fixtures + "sys/class/block"});
+    struct SystemSources {
+        ~SystemSources() { drives::UseDriveSources({}); }
+    } systemSourcesAfter;
     setenv("KORVENA_DRIVE_E", root.c_str(), 1);
     setenv("KORVENA_DRIVE_F", "", 1);
     const char *ownC = std::getenv("KORVENA_DRIVE_C");

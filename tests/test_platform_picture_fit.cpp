@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -153,37 +155,136 @@ TEST(ScalePicture, AChangedPixelBecomesAWholeSquareAndNothingElseIsWritten) {
         }
 }
 
-// The whole picture at scale 2: every output pixel shows the picture pixel it lies in, and the
-// border around the picture is left to the back end.
-TEST(ScalePicture, TheWholePictureAtScale2InALetterbox) {
+// The whole picture at scale 1 and 2: every output pixel shows the picture pixel it lies in, and
+// the border around the picture is left to the back end.
+TEST(ScalePicture, TheWholePictureAtScales1And2InALetterbox) {
     std::vector<uint8_t> picture = BlackPicture();
     for (int y = 0; y < ScreenHeight; ++y)
         for (int x = 0; x < ScreenWidth; ++x)
-            picture[std::size_t(y) * ScreenWidth + x] = uint8_t((x / 7 + y / 5) % 16);
-    Output output(1920, 1080); // picture at (320, 60)
-    EXPECT_EQ(Corners(output.Draw(picture, {0, 0, ScreenWidth, ScreenHeight})),
-              (std::vector<int>{320, 60, 1280, 960}));
-    for (int y = 0; y < 1080; ++y)
-        for (int x = 0; x < 1920; ++x) {
-            const bool inPicture = x >= 320 && x < 1600 && y >= 60 && y < 1020;
-            const uint32_t expected =
-                inPicture
-                    ? Colours[picture[std::size_t((y - 60) / 2) * ScreenWidth + (x - 320) / 2]]
-                    : Untouched;
-            ASSERT_EQ(output.At(x, y), expected) << x << "," << y;
-        }
+            picture[std::size_t(y) * ScreenWidth + x] = uint8_t((x / 7 + y / 5 + x * y) % 16);
+    struct Case {
+        int Width, Height, Scale, X, Y;
+    };
+    for (const Case &c :
+         {Case{640, 480, 1, 0, 0}, Case{700, 500, 1, 30, 10}, Case{1920, 1080, 2, 320, 60}}) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        Output output(c.Width, c.Height);
+        EXPECT_EQ(Corners(output.Draw(picture, {0, 0, ScreenWidth, ScreenHeight})),
+                  (std::vector<int>{c.X, c.Y, ScreenWidth * c.Scale, ScreenHeight * c.Scale}));
+        for (int y = 0; y < c.Height; ++y)
+            for (int x = 0; x < c.Width; ++x) {
+                const int px = x - c.X, py = y - c.Y;
+                const bool inPicture =
+                    px >= 0 && px < ScreenWidth * c.Scale && py >= 0 && py < ScreenHeight * c.Scale;
+                const uint32_t expected =
+                    inPicture
+                        ? Colours[picture[std::size_t(py / c.Scale) * ScreenWidth + px / c.Scale]]
+                        : Untouched;
+                ASSERT_EQ(output.At(x, y), expected) << x << "," << y;
+            }
+    }
 }
 
-// In an output too small for the picture, every other pixel of it is shown at half size.
-TEST(ScalePicture, ShrunkToHalfInATooSmallOutput) {
+// Shrunk, the output's values are colours: ARGB8888 as SDL maps the palette, the alpha byte set.
+uint32_t Argb(uint8_t index) { return 0xFF000000u | PaletteRgb(index); }
+
+// A colour made of the given parts of palette colours (the parts add up to 1), each channel
+// rounded to the nearest.
+uint32_t Blend(std::initializer_list<std::pair<double, uint8_t>> parts) {
+    uint32_t value = 0xFF000000u;
+    for (int shift : {0, 8, 16}) {
+        double channel = 0;
+        for (const auto &[part, index] : parts)
+            channel += part * double((PaletteRgb(index) >> shift) & 0xFF);
+        value |= uint32_t(channel + 0.5) << shift;
+    }
+    return value;
+}
+
+struct ShrunkOutput : Output {
+    uint32_t Argbs[16] = {};
+    ShrunkOutput(int width, int height) : Output(width, height) {
+        for (uint8_t index = 0; index < 16; ++index)
+            Argbs[index] = Argb(index);
+    }
+    PixelRect Draw(const std::vector<uint8_t> &picture, const PixelRect &changed) {
+        return machine::ScalePicture(picture.data(), changed, machine::FitPicture(Width, Height),
+                                     Argbs, Pixels.data(), std::size_t(Width));
+    }
+};
+
+// The main screen's red border, one pixel wide on dark grey, shrunk to 480 x 360: each window
+// pixel covers 4/3 x 4/3 picture pixels, so the edge rows and columns are 3/4 red, the corners
+// 15/16, and the inside stays dark grey. Drawn whole and drawn as the border's four changed
+// lines, the same.
+TEST(ScalePicture, AOnePixelBorderShrunkToThreeQuartersStaysAsABlend) {
+    std::vector<uint8_t> picture(std::size_t(ScreenWidth) * ScreenHeight, DarkGray);
+    for (int x = 0; x < ScreenWidth; ++x)
+        picture[x] = picture[std::size_t(ScreenHeight - 1) * ScreenWidth + x] = Red;
+    for (int y = 0; y < ScreenHeight; ++y)
+        picture[std::size_t(y) * ScreenWidth] =
+            picture[std::size_t(y) * ScreenWidth + ScreenWidth - 1] = Red;
+    const uint32_t edge = Blend({{0.75, Red}, {0.25, DarkGray}});
+    const uint32_t corner = Blend({{15.0 / 16, Red}, {1.0 / 16, DarkGray}});
+    const std::vector<std::vector<PixelRect>> drawings = {
+        {{0, 0, ScreenWidth, ScreenHeight}},
+        {{0, 0, ScreenWidth, 1}, {0, 479, ScreenWidth, 1}, {0, 0, 1, 480}, {639, 0, 1, 480}},
+    };
+    for (const std::vector<PixelRect> &rects : drawings) {
+        ShrunkOutput output(480, 360);
+        for (const PixelRect &rect : rects)
+            output.Draw(picture, rect);
+        for (const auto &[x, y] :
+             std::vector<std::pair<int, int>>{{0, 0}, {479, 0}, {0, 359}, {479, 359}})
+            EXPECT_EQ(output.At(x, y), corner) << "corner " << x << "," << y;
+        for (int x = 1; x < 479; ++x) {
+            ASSERT_EQ(output.At(x, 0), edge) << "top, " << x;
+            ASSERT_EQ(output.At(x, 359), edge) << "bottom, " << x;
+        }
+        for (int y = 1; y < 359; ++y) {
+            ASSERT_EQ(output.At(0, y), edge) << "left, " << y;
+            ASSERT_EQ(output.At(479, y), edge) << "right, " << y;
+        }
+        if (rects.size() == 1) {
+            EXPECT_EQ(output.At(240, 180), Argb(DarkGray)) << "inside";
+        }
+    }
+}
+
+// A one-pixel line at any column keeps its whole weight shrunk: the window pixels it falls on
+// hold, together, 3/4 of its red at 480 x 360 (two of them at most, each rounded), none the
+// whole of it.
+TEST(ScalePicture, ALineOnePixelWideIsNeverDroppedShrunk) {
+    for (int x = 0; x < ScreenWidth; ++x) {
+        std::vector<uint8_t> picture = BlackPicture();
+        for (int y = 0; y < ScreenHeight; ++y)
+            picture[std::size_t(y) * ScreenWidth + x] = Red;
+        ShrunkOutput output(480, 360);
+        const PixelRect drawn = output.Draw(picture, {x, 200, 1, 1});
+        ASSERT_GE(drawn.Width, 1) << x;
+        double red = 0;
+        for (int column = drawn.X; column < drawn.X + drawn.Width; ++column) {
+            const uint32_t got = (output.At(column, drawn.Y) >> 16) & 0xFF;
+            ASSERT_LT(got, 0xAAu) << "column " << x << " shown as a whole pixel at " << column;
+            red += got;
+        }
+        ASSERT_NEAR(red, 0.75 * 0xAA, 1.0) << "column " << x;
+    }
+}
+
+// In an output too small for the picture, each output pixel at half size is the average of the
+// four picture pixels it covers; a change draws the output pixels that cover it and no other.
+TEST(ScalePicture, ShrunkToHalfEachPixelIsTheAverageOfFour) {
     std::vector<uint8_t> picture = BlackPicture();
     picture[100 * ScreenWidth + 200] = White;
-    picture[101 * ScreenWidth + 201] = Red; // falls between the output's pixels
-    Output output(320, 240);
-    EXPECT_EQ(Corners(output.Draw(picture, {200, 100, 2, 2})), (std::vector<int>{100, 50, 1, 1}));
-    EXPECT_EQ(output.At(100, 50), Colours[White]);
+    picture[101 * ScreenWidth + 201] = Red;
+    ShrunkOutput output(320, 240);
+    EXPECT_EQ(Corners(output.Draw(picture, {201, 101, 1, 1})), (std::vector<int>{100, 50, 1, 1}));
+    EXPECT_EQ(output.At(100, 50), Blend({{0.25, White}, {0.25, Red}, {0.5, Black}}));
     EXPECT_EQ(output.At(101, 50), Untouched);
     EXPECT_EQ(output.At(100, 51), Untouched);
+    EXPECT_EQ(Corners(output.Draw(picture, {199, 99, 3, 3})), (std::vector<int>{99, 49, 2, 2}));
+    EXPECT_EQ(output.At(99, 49), Argb(Black));
 }
 
 TEST(ScalePicture, ARectangleBeyondThePictureIsCutToIt) {

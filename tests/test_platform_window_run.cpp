@@ -215,6 +215,7 @@ void ShowFrame(const machine::Frame &frame) {
 void WarpCursor(int16_t, int16_t) {}
 void OpenAudio() { ++window.AudioOpened; }
 void ShowEndMessage(std::string_view, const std::string &) {}
+void HideWindow() {}
 void CloseWindow() {}
 
 } // namespace backend

@@ -109,10 +109,17 @@ struct KeyCase {
     std::size_t Left; // keys still waiting afterwards
 };
 
-TEST_F(Screens, OnlyLowerCaseLettersAnswer) {
+TEST_F(Screens, OnlyLowerCaseLettersAndEscAnswer) {
     const KeyCase cases[] = {
-        {"y", 0, 0},   {"n", -1, 0}, {"Yn", -1, 0}, {"Ny", 0, 0}, {std::string("ab\0nq", 5), -1, 1},
+        {"y", 0, 0},
+        {"n", -1, 0},
+        {"Yn", -1, 0},
+        {"Ny", 0, 0},
+        {std::string("ab\0nq", 5), -1, 1},
         {"ny", -1, 1},
+        {"\x1B", -1, 0},
+        {"\x1By", -1, 1},
+        {"Y\x1B", -1, 0},
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE("keys \"" + c.Keys + "\"");
@@ -120,6 +127,13 @@ TEST_F(Screens, OnlyLowerCaseLettersAnswer) {
         MouseInit();
         MouseReset();
         headless::PushKeys(c.Keys);
+        // A door still waiting long after the keys were read is answered yes, which fails a
+        // case that expects no.
+        polls = 0;
+        headless::SetPollHook([this] {
+            if (++polls == 5000)
+                headless::PushKey('y');
+        });
         EXPECT_EQ(Exit("main"), c.Code);
         EXPECT_EQ(headless::PendingKeys(), c.Left);
     }

@@ -21,6 +21,7 @@ tests=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # the real-window tests; xfonts-base gives SDL's X11 message box its font under Xvfb
     xvfb xauth xdotool x11-utils xfonts-base imagemagick libx11-dev python3
+    python3-fusepy # a drive that stalls a write, for the window closed during a hung write
     # the package's and the manual pages' checks
     lintian desktop-file-utils appstream groff-base mandoc
     reuse # every file's licence

@@ -55,8 +55,9 @@ void WaitForEvents(int32_t milliseconds);
 // From the program thread: a new picture is ready or the program ended, so WaitForEvents returns
 // now.
 void WakeWindow();
-// Shows the picture where it changed, letterboxed at the largest whole scale that fits
-// (FitPicture, ScalePicture). Its pixels stay unchanged until the next call, for redrawing the
+// Shows the picture where it changed, letterboxed at the largest whole scale that fits, or shrunk
+// with each window pixel the average of the picture's pixels it covers (FitPicture,
+// ScalePicture). Its pixels stay unchanged until the next call, for redrawing the
 // whole window when it is exposed or resized.
 void ShowFrame(const machine::Frame &frame);
 // Puts the host cursor over the picture's pixel (x, y), when it is over the window.
@@ -67,6 +68,9 @@ void OpenAudio();
 // Shows the error that ended the program in a message box over the window and returns once it is
 // answered; says on stderr when it cannot.
 void ShowEndMessage(std::string_view title, const std::string &message);
+// Takes the window off the screen at once, from the window's own thread, when the program is
+// about to end however long its last system call takes.
+void HideWindow();
 // Closes the audio device, the window and the connection to the display.
 void CloseWindow();
 
@@ -78,7 +82,7 @@ namespace machine {
 
 // The display's size: where the picture lies in a window's output of the given size. The largest
 // whole scale at which it fits, centred with black around it; in an output smaller than the
-// picture, shrunk to fit at 4:3.
+// picture, shrunk to fit at 4:3 (and, drawn, averaged: ScalePicture).
 struct PictureFit {
     PixelRect Picture; // in the output
     // The picture's pixel under an output pixel (outside the picture: beyond its edge).
@@ -91,6 +95,9 @@ struct PictureFit {
 PictureFit FitPicture(int outputWidth, int outputHeight);
 // Draws the part of the picture in changed (picture pixels) into a 32-bit output of pitch pixels a
 // row, in the output's values for the 16 palette indices; returns the output rectangle it drew.
+// At a whole scale each output pixel is one of those values; shrunk, the average of the values of
+// the picture's pixels it covers, byte by byte: so each of the output's channels must be a byte
+// of its own (a format of four 8-bit channels, its alpha or padding byte constant).
 PixelRect ScalePicture(const uint8_t *pixels, const PixelRect &changed, const PictureFit &fit,
                        const uint32_t colours[16], uint32_t *output, std::size_t pitch);
 
@@ -145,8 +152,9 @@ void ReleaseAllButtons();
 // still plays for as long as it lasted. Called from the audio device's thread.
 void FillSpeakerSamples(int16_t *samples, std::size_t count, int32_t rate);
 
-// The window was closed: the program ends at once with 0 (a test file being written is removed,
-// the snapshot taken).
+// The window was closed: it goes off the screen at once (HideWindow) and the program ends with 0
+// (a test file being written is removed, the snapshot taken), as soon as no call of it is blocked
+// in the system (a write to a stalled drive ends the process only when it returns).
 [[noreturn]] void WindowClosed();
 // The display is gone (its server ended, the window destroyed under the program): the program
 // ends at once with 1.

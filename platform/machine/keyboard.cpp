@@ -2,18 +2,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The keyboard: a DOS-style key buffer fed by the window, stdin or a test script, the table of
-// keys that are not plain characters, and KeyPressed, ReadKey and ReadLn.
+// keys that are not plain characters, and KeyPressed, ReadKey and ReadLn. Standard input is read
+// as it arrives by a thread of its own, so an Esc typed during a test stops it at once.
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/machine/backend.h"
+#include "platform/machine/host_clock.h"
 #include "platform/machine/machine_internal.h"
 #include "platform/machine/progress.h"
 #include "platform/machine/script.h"
 #include "platform/machine/services.h"
+#include "platform/machine/terminal_keys.h"
 #include "platform/runtime/run_error.h"
 
 using namespace std::literals;
@@ -53,15 +60,23 @@ constexpr std::optional<machine::HostKey> KeypadKeys[] = {
 constexpr uint64_t DefaultIdlePollLimit = 2'000'000;
 
 struct Keyboard {
-    std::mutex Mutex; // the window thread feeds the buffer while the program reads it
+    std::mutex Mutex; // the window's or stdin's thread feeds the buffer while the program reads it
     std::deque<uint8_t> Buffer;
     machine::KeySource Source = machine::KeySource::Script;
-    bool StdinEnded = false;
-    bool LastWasCr = false;
+    bool StdinEnded = false; // and every key it gave is in the buffer
     uint64_t IdlePollLimit = DefaultIdlePollLimit;
-    std::deque<uint8_t> Later; // a test's keys, typed one by one as the program waits for one
+    std::deque<uint8_t> Later;     // a test's keys, typed one by one as the program waits for one
+    std::condition_variable Taken; // keys left the buffer: stdin's reader may add more
 };
 Keyboard keyboard;
+
+// The thread that reads standard input as it arrives; Wake's write end ends it.
+struct StdinReader {
+    std::thread Thread;
+    int Wake[2] = {-1, -1};
+    bool Stopping = false; // under keyboard.Mutex
+};
+StdinReader stdinReader;
 
 constexpr uint8_t EscapeKey = 0x1B;
 
@@ -89,32 +104,70 @@ void Append(std::string_view keys) {
     }
 }
 
-// Takes what stdin has ready, without waiting, as far as the buffer has room.
-void PullStdin() {
-    std::lock_guard lock(keyboard.Mutex);
-    if (keyboard.Source != machine::KeySource::Stdin || keyboard.StdinEnded ||
-        keyboard.Buffer.size() >= machine::HostKeyBufferLimit)
+// Keys leave the buffer: stdin's reader, waiting for room, may go on. Call with the mutex held.
+void Taken() { keyboard.Taken.notify_all(); }
+
+// A key from stdin into the buffer. An Esc that stops the running test never enters it. Where
+// the buffer is full the reader waits for the program to read, so no key of a script is lost;
+// but while a test runs nothing reads, and a key without room is dropped as a keyboard drops it
+// (the results door would drop it anyway), so that an Esc after it is still read in time.
+void DeliverStdinKey(const std::string &key) {
+    std::unique_lock lock(keyboard.Mutex);
+    if (key.size() == 1 && StopsTest(uint8_t(key[0])))
         return;
-    pollfd ready{STDIN_FILENO, POLLIN, 0};
-    if (poll(&ready, 1, 0) <= 0)
-        return;
-    char bytes[machine::HostKeyBufferLimit];
-    ssize_t count = read(STDIN_FILENO, bytes, machine::HostKeyBufferLimit - keyboard.Buffer.size());
-    if (count <= 0) {
-        if (count == 0 || (errno != EAGAIN && errno != EINTR))
-            keyboard.StdinEnded = true;
-        return;
-    }
-    for (ssize_t i = 0; i < count; ++i) {
-        uint8_t byte = static_cast<uint8_t>(bytes[i]);
-        // A line from a terminal or a file ends with LF (or CR LF); the program knows Enter as CR.
-        if (byte == '\n') {
-            if (!keyboard.LastWasCr)
-                keyboard.Buffer.push_back('\r');
-        } else if (!StopsTest(byte)) {
-            keyboard.Buffer.push_back(byte);
+    while (!stdinReader.Stopping) {
+        if (keyboard.Buffer.size() + key.size() <= machine::HostKeyBufferLimit) {
+            keyboard.Buffer.insert(keyboard.Buffer.end(), key.begin(), key.end());
+            return;
         }
-        keyboard.LastWasCr = byte == '\r';
+        if (progress::StopAllowed())
+            return;
+        // A test that starts meanwhile says so only in its flag: look again now and then.
+        keyboard.Taken.wait_for(lock, std::chrono::milliseconds(10));
+    }
+}
+
+// Reads standard input until it ends or the machine stops, decoding the terminal's keys.
+void ReadStdin() {
+    machine::TerminalKeys decoder;
+    std::vector<std::string> keys;
+    auto deliver = [&] {
+        for (const std::string &key : keys)
+            DeliverStdinKey(key);
+        keys.clear();
+    };
+    for (;;) {
+        uint64_t wait = 0;
+        const bool waiting = decoder.Waiting(MonotonicNanoseconds(), wait);
+        pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {stdinReader.Wake[0], POLLIN, 0}};
+        const int timeout = waiting ? int((wait + 999'999) / 1'000'000) : -1;
+        const int count = poll(ready, 2, timeout);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (ready[1].revents != 0)
+            return;
+        bool ended = count < 0 || (ready[0].revents & POLLNVAL) != 0;
+        if (!ended && ready[0].revents != 0) {
+            uint8_t bytes[256];
+            const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+            if (got > 0) {
+                const uint64_t now = MonotonicNanoseconds();
+                for (ssize_t i = 0; i < got; ++i)
+                    decoder.Feed(bytes[i], now, keys);
+            } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                ended = true;
+            }
+        }
+        if (ended)
+            decoder.End(keys);
+        else
+            decoder.Expire(MonotonicNanoseconds(), keys);
+        deliver();
+        if (ended) {
+            std::lock_guard lock(keyboard.Mutex);
+            keyboard.StdinEnded = true;
+            return;
+        }
     }
 }
 
@@ -152,6 +205,7 @@ bool TakeKey(char &key) {
         return false;
     key = static_cast<char>(keyboard.Buffer.front());
     keyboard.Buffer.pop_front();
+    Taken();
     return true;
 }
 
@@ -182,12 +236,38 @@ bool FeedKeys(std::string_view bytes) {
     return true;
 }
 
+void StartStdinReader() {
+    if (stdinReader.Thread.joinable() || pipe2(stdinReader.Wake, O_CLOEXEC) != 0)
+        return;
+    {
+        std::lock_guard lock(keyboard.Mutex);
+        stdinReader.Stopping = false;
+    }
+    stdinReader.Thread = std::thread(ReadStdin);
+}
+
+void StopStdinReader() {
+    if (!stdinReader.Thread.joinable())
+        return;
+    {
+        std::lock_guard lock(keyboard.Mutex);
+        stdinReader.Stopping = true;
+        keyboard.Taken.notify_all();
+    }
+    const char stop = 0;
+    while (write(stdinReader.Wake[1], &stop, 1) < 0 && errno == EINTR) {
+    }
+    stdinReader.Thread.join();
+    close(stdinReader.Wake[0]);
+    close(stdinReader.Wake[1]);
+    stdinReader.Wake[0] = stdinReader.Wake[1] = -1;
+}
+
 void ResetKeyboard(KeySource source) {
     std::lock_guard lock(keyboard.Mutex);
     keyboard.Buffer.clear();
     keyboard.Source = source;
     keyboard.StdinEnded = false;
-    keyboard.LastWasCr = false;
     keyboard.IdlePollLimit = DefaultIdlePollLimit;
     keyboard.Later.clear();
 }
@@ -196,7 +276,6 @@ void ResetKeyboard(KeySource source) {
 
 bool KeyPressed() {
     machine::Poll();
-    PullStdin();
     EndAtEndOfInput();
     std::lock_guard lock(keyboard.Mutex);
     return !keyboard.Buffer.empty();
@@ -206,7 +285,6 @@ char ReadKey() {
     uint64_t idlePolls = 0;
     for (;;) {
         machine::Poll();
-        PullStdin();
         char key = 0;
         if (TakeKey(key))
             return key;
@@ -219,11 +297,11 @@ char ReadKey() {
 }
 
 void WaitForNewKey() {
-    PullStdin(); // what stdin already holds was typed before
-    std::deque<uint8_t> earlier;
+    std::deque<uint8_t> earlier; // what stdin's reader already took in was typed before
     {
         std::lock_guard lock(keyboard.Mutex);
         earlier.swap(keyboard.Buffer);
+        Taken();
     }
     // Put back in front of whatever came after, however the wait ends (a test's script may run
     // out).
@@ -240,7 +318,6 @@ void WaitForNewKey() {
 
 void TakeWaitingKey() {
     machine::Poll();
-    PullStdin();
     std::lock_guard lock(keyboard.Mutex);
     if (keyboard.Buffer.empty())
         return;
@@ -248,19 +325,17 @@ void TakeWaitingKey() {
     keyboard.Buffer.pop_front();
     if (extended && !keyboard.Buffer.empty())
         keyboard.Buffer.pop_front();
+    Taken();
 }
 
 void DropWaitingKeys() {
-    machine::Poll(); // what the window has already taken in was typed before
-    PullStdin();
+    machine::Poll(); // what the window or stdin's reader has already taken in was typed before
     std::lock_guard lock(keyboard.Mutex);
     keyboard.Buffer.clear();
+    Taken();
 }
 
-void EndIfNoMoreInput() {
-    PullStdin();
-    EndAtEndOfInput(false);
-}
+void EndIfNoMoreInput() { EndAtEndOfInput(false); }
 
 std::string ReadLn() {
     std::string line;

@@ -100,6 +100,10 @@ int RunBody(ProgramBody body) {
 
 int RunHeadlessReal(ProgramBody body) {
     StartMachine(BackEnd::Headless);
+    StartStdinReader();
+    struct ReaderStop {
+        ~ReaderStop() { StopStdinReader(); } // however the body ends
+    } readerStop;
     int code = RunBody(body);
     if (!SnapshotPath().empty())
         SaveFramebufferPng(SnapshotPath());

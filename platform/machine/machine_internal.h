@@ -52,6 +52,10 @@ void Poll();
 // stdin's keys end with it; a window's never do.
 enum class KeySource { Script, Stdin, Window };
 void ResetKeyboard(KeySource source);
+// Standard input read as it arrives, on a thread of its own, into the key buffer (keys as a
+// terminal sends them, terminal_keys.h), until it ends or StopStdinReader.
+void StartStdinReader();
+void StopStdinReader();
 
 // --- Pointer device ---
 

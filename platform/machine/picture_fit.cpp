@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Where the picture lies in a window's output, and drawing it there from its palette indices: at
-// a whole-number scale, letterboxed, each picture pixel a square of output pixels.
+// a whole-number scale, letterboxed, each picture pixel a square of output pixels; in an output
+// smaller than the picture, each output pixel the average of the picture's pixels it covers.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
@@ -38,15 +40,59 @@ template <int Fixed = 0> void DrawWhole(const Span &span, int scale = Fixed) {
     }
 }
 
-// Smaller than the picture: each output pixel shows the picture pixel it falls on.
+// Smaller than the picture, each output pixel covers a rectangle of picture pixels, or parts of
+// them: the pixels it covers along one axis and how much of each.
+struct Cover {
+    int First = 0;                 // the first picture pixel covered
+    std::vector<uint32_t> Weights; // of it and those after it
+};
+
+// Output pixel `out` of an axis `outLength` long over a picture axis `length` long: in units of
+// 1 / (outLength x length), it spans [out x length, (out + 1) x length) and picture pixel p
+// spans [p x outLength, (p + 1) x outLength); the weights are the overlaps and add up to length.
+Cover Covered(int out, int outLength, int length) {
+    Cover cover;
+    const int64_t begin = int64_t(out) * length, end = begin + length;
+    cover.First = int(begin / outLength);
+    for (int64_t p = cover.First; p * outLength < end; ++p)
+        cover.Weights.push_back(
+            uint32_t(std::min(end, (p + 1) * outLength) - std::max(begin, p * outLength)));
+    return cover;
+}
+
+// Smaller than the picture: each output pixel is the average of the picture's pixels it covers,
+// weighted by how much of each it covers, so that a line one pixel wide still shows, blended
+// into what lies beside it. Channels are averaged byte by byte, which is the average of the
+// colours where each channel is a byte of the output's value.
 void DrawShrunk(const Span &span, const machine::PixelRect &picture, int outLeft, int outRight,
                 int outTop, int outBottom) {
+    std::vector<Cover> columns;
+    columns.reserve(std::size_t(outRight - outLeft));
+    for (int column = outLeft; column < outRight; ++column)
+        columns.push_back(Covered(column, picture.Width, ScreenWidth));
+    // Every output pixel's weights add up to this: 640 x 480, and 255 times it fits 32 bits.
+    constexpr uint32_t Whole = uint32_t(ScreenWidth) * ScreenHeight;
     for (int row = outTop; row < outBottom; ++row) {
-        const uint8_t *source =
-            span.Pixels + std::size_t(row * ScreenHeight / picture.Height) * ScreenWidth;
+        const Cover rows = Covered(row, picture.Height, ScreenHeight);
         uint32_t *target = span.Origin + std::size_t(row) * span.Pitch;
-        for (int column = outLeft; column < outRight; ++column)
-            target[column] = span.Colours[source[column * ScreenWidth / picture.Width] & 0x0F];
+        for (int column = outLeft; column < outRight; ++column) {
+            const Cover &cover = columns[std::size_t(column - outLeft)];
+            uint32_t sums[4] = {};
+            for (std::size_t y = 0; y < rows.Weights.size(); ++y) {
+                const uint8_t *source =
+                    span.Pixels + std::size_t(rows.First + int(y)) * ScreenWidth + cover.First;
+                for (std::size_t x = 0; x < cover.Weights.size(); ++x) {
+                    const uint32_t weight = rows.Weights[y] * cover.Weights[x];
+                    const uint32_t colour = span.Colours[source[x] & 0x0F];
+                    for (int byte = 0; byte < 4; ++byte)
+                        sums[byte] += weight * ((colour >> (8 * byte)) & 0xFF);
+                }
+            }
+            uint32_t value = 0;
+            for (int byte = 0; byte < 4; ++byte)
+                value |= ((sums[byte] + Whole / 2) / Whole) << (8 * byte);
+            target[column] = value;
+        }
     }
 }
 
@@ -94,12 +140,16 @@ PixelRect ScalePicture(const uint8_t *pixels, const PixelRect &changed, const Pi
     const PixelRect &picture = fit.Picture;
     if (left >= right || top >= bottom || picture.Width <= 0 || picture.Height <= 0)
         return {};
-    // The output pixels whose source lies in the rectangle: output column c shows picture column
-    // c * ScreenWidth / Width, and so on for rows.
-    auto firstColumn = [&](int x) { return (x * picture.Width + ScreenWidth - 1) / ScreenWidth; };
-    auto firstRow = [&](int y) { return (y * picture.Height + ScreenHeight - 1) / ScreenHeight; };
-    const int outLeft = firstColumn(left), outRight = firstColumn(right);
-    const int outTop = firstRow(top), outBottom = firstRow(bottom);
+    // The output pixels that show any of the rectangle: at a whole scale each picture pixel's
+    // square; shrunk, every output pixel that covers a part of one.
+    auto first = [](int at, int outLength, int length) { return at * outLength / length; };
+    auto end = [](int at, int outLength, int length) {
+        return (at * outLength + length - 1) / length;
+    };
+    const int outLeft = first(left, picture.Width, ScreenWidth);
+    const int outRight = end(right, picture.Width, ScreenWidth);
+    const int outTop = first(top, picture.Height, ScreenHeight);
+    const int outBottom = end(bottom, picture.Height, ScreenHeight);
     uint32_t *const origin = output + std::size_t(picture.Y) * pitch + picture.X;
     const int scale = picture.Width / ScreenWidth; // 0 when the picture is shrunk
     const Span span{pixels, colours, origin, pitch, left, right, top, bottom};

@@ -129,8 +129,12 @@ void ShowNewFrame() {
 namespace machine {
 
 // Closing the window ends the program at once; the program thread is not unwound, so a test file
-// it is writing is removed here.
+// it is writing is removed here. The window goes first: a process ends only once each of its
+// threads has left the kernel, and a write to a stalled drive (FUSE, NFS) does not leave it before
+// the drive answers, while the window would stay on the screen. Hidden, not destroyed: the
+// program thread may still wake it.
 void WindowClosed() {
+    backend::HideWindow();
     RemovePartialFile();
     if (!SnapshotPath().empty())
         SaveShownFrame(SnapshotPath());

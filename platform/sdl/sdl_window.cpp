@@ -27,7 +27,7 @@ namespace {
 struct Window {
     SDL_Window *Handle = nullptr;
     SDL_Surface *Surface = nullptr; // the window's; null when it must be fetched again
-    SDL_Surface *Staging = nullptr; // 32-bit, for a window surface of another depth
+    SDL_Surface *Staging = nullptr; // ARGB8888, for a window surface of another format
     uint32_t Colours[16] = {};      // the 16 palette indices in the 32-bit surface's format
     machine::PictureFit Fit;
     const uint8_t *Picture = nullptr; // the picture last shown, kept for a redraw
@@ -57,8 +57,16 @@ void SetWindowIcon() {
 Uint32 newPictureEvent = 0;
 std::atomic<bool> newPicturePending = false; // one wake-up event in the queue at most
 
+// Whether the shrunk picture's byte-wise average can be drawn into the format: 32 bits, each
+// channel a byte of its own.
+bool ByteChannels(const SDL_PixelFormat &format) {
+    auto byte = [](Uint8 loss, Uint8 shift) { return loss == 0 && shift % 8 == 0; };
+    return format.BytesPerPixel == 4 && byte(format.Rloss, format.Rshift) &&
+           byte(format.Gloss, format.Gshift) && byte(format.Bloss, format.Bshift);
+}
+
 // The surface drawn into: the window's, or the staging one beside a window surface that is not
-// 32-bit.
+// 32-bit with a byte for each channel.
 SDL_Surface *Target() { return window.Staging ? window.Staging : window.Surface; }
 
 // After the window's size changed, or a failed update: the surface, its colours and the fit anew.
@@ -68,7 +76,7 @@ bool FetchSurface() {
         return false;
     SDL_FreeSurface(window.Staging);
     window.Staging = nullptr;
-    if (window.Surface->format->BytesPerPixel != 4) {
+    if (!ByteChannels(*window.Surface->format)) {
         window.Staging = SDL_CreateRGBSurfaceWithFormat(0, window.Surface->w, window.Surface->h, 32,
                                                         SDL_PIXELFORMAT_ARGB8888);
         if (!window.Staging)
@@ -338,6 +346,11 @@ void ShowEndMessage(std::string_view title, const std::string &message) {
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, std::string(title).c_str(), message.c_str(),
                                  window.Handle) != 0)
         std::fprintf(stderr, "korvena: cannot show the error in a window: %s\n", SDL_GetError());
+}
+
+void HideWindow() {
+    if (window.Handle)
+        SDL_HideWindow(window.Handle); // unmapped and flushed to the display before it returns
 }
 
 void CloseWindow() {
