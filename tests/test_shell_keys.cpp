@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,11 @@ std::vector<uint8_t> Screen() {
 }
 
 // Where two pictures differ first, for a failure's message.
+// A record's line without its time: two runs a second apart write the same line otherwise.
+std::string WithoutTimes(const std::string &out) {
+    return std::regex_replace(out, std::regex(R"(time=[^ |\n]*)"), "time=");
+}
+
 std::string FirstDifference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
     std::size_t count = 0, first = 0;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -448,7 +454,7 @@ TEST_F(Keys, EachKeyDoesWhatItsClickDoes) {
         EXPECT_EQ(byKeys.ShownStatusIndex, byPointer.ShownStatusIndex);
         EXPECT_EQ(byKeys.DoorMode, byPointer.DoorMode);
         EXPECT_EQ(byKeys.Halted, byPointer.Halted);
-        EXPECT_EQ(byKeys.Out, byPointer.Out);
+        EXPECT_EQ(WithoutTimes(byKeys.Out), WithoutTimes(byPointer.Out));
         // The picture the key left, against the program's geometry.
         for (const PointColour &p : c.Points)
             EXPECT_EQ(Pixel(p.X, p.Y), p.Colour) << p.What << " at (" << p.X << ", " << p.Y << ")";
