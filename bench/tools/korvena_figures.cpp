@@ -22,6 +22,7 @@
 #include "bench/dispatch.h"
 #include "bench/history.h"
 #include "bench/history_plot.h"
+#include "bench/run_record.h"
 #include "bench/tools/figures_progress.h"
 #include "bench/tools/figures_report.h"
 #include "bench/transfer.h"
