@@ -58,6 +58,8 @@ struct Request {
     const TestOfName *Test = &Tests[0];
     std::string Kind = "full";
     bool Json = false;
+    bool Csv = false;
+    bool Bytes = false;
     bool History = false;
     std::string Plot;
     HistoryFilter Filter;
@@ -85,6 +87,7 @@ enum OptionCode : int {
     DeviceCode,
     DriveCode,
     PlotCode,
+    BytesCode,
 };
 
 const option LongOptions[] = {
@@ -98,6 +101,7 @@ const option LongOptions[] = {
     {"device", required_argument, nullptr, DeviceCode},
     {"drive", required_argument, nullptr, DriveCode},
     {"plot", required_argument, nullptr, PlotCode},
+    {"bytes", no_argument, nullptr, BytesCode},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -141,7 +145,9 @@ void Figures() {
     const HistoryEntry entry = EntryOfRun(
         request.Kind, device, error, error ? DosErrorText(error, letter) : "", "korvena-figures");
     AppendToHistory(entry);
-    Say(request.Json ? HistoryLine(entry) + "\n" : FigureLines(entry));
+    Say(request.Json  ? HistoryLine(entry) + "\n"
+        : request.Csv ? HistoryCsv({entry}, request.Bytes)
+                      : FigureLines(entry));
 
     for (const HistoryFigure &figure : entry.Figures)
         anyDisturbed = anyDisturbed || figure.Mark == FigureMark::Disturbed;
@@ -174,15 +180,15 @@ void History() {
         std::fprintf(stderr, "korvena-figures: %s\n", Printable(reading.Error).c_str());
         Halt(NotWrittenStatus);
     }
-    const std::vector<HistoryEntry> runs = ChosenRuns(reading.Entries, request.Filter);
+    const std::vector<std::size_t> chosen = ChosenOrder(reading.Entries, request.Filter);
+    std::vector<HistoryEntry> runs;
+    for (const std::size_t i : chosen)
+        runs.push_back(reading.Entries[i]);
     if (request.History) {
-        std::string text;
-        if (request.Json)
-            for (const HistoryEntry &entry : runs)
-                text += HistoryLine(entry) + "\n";
-        else if (!runs.empty())
-            text = HistoryTable(runs);
-        Say(text);
+        const HistoryFormat format = request.Json  ? HistoryFormat::Json
+                                     : request.Csv ? HistoryFormat::Csv
+                                                   : HistoryFormat::Text;
+        Say(HistoryReport(reading, chosen, format, request.Bytes));
         if (runs.empty())
             std::fprintf(stderr, "korvena-figures: no run in %s%s\n", Printable(path).c_str(),
                          reading.Entries.empty() ? "" : " is one of those asked for");
@@ -209,11 +215,14 @@ time of its phase, and add the run to the history; or show the history.
       --kind KIND      seq (sequential), ran (random) or full (the default:
                          sequential, then random), as a drive door's items
       --output-format=FORMAT
-                       text (the default): a line per figure; json: the run's
+                       text (the default): a line per figure; csv: a heading
+                         and the run's figures in MB/s as CSV; json: the run's
                          history object on one line
       --no-history     add nothing to the history (KORVENA_HISTORY=off)
-      --history        print the history as a table, oldest run first; with
-                         --output-format=json its lines
+      --history        print the history as a table, oldest run first, the
+                         figures in MB/s (10^6 bytes a second); with
+                         --output-format=csv as CSV, with json its own lines
+      --bytes          figures of --history and of CSV in bytes per second
       --device DEV     with --history or --plot: only the runs on device DEV
       --drive DIR      with --history or --plot: only the runs on DIR
       --plot FILE      draw the figures of the chosen runs against time into
@@ -277,15 +286,19 @@ std::string Take(int code, std::string_view value) {
             }
         return "invalid kind " + Quoted(value) + ": seq, ran or full";
     case OutputFormatCode:
-        if (value != "text" && value != "json")
-            return "invalid output format " + Quoted(value) + ": text or json";
+        if (value != "text" && value != "csv" && value != "json")
+            return "invalid output format " + Quoted(value) + ": text, csv or json";
         request.Json = value == "json";
+        request.Csv = value == "csv";
         return {};
     case NoHistoryCode:
         setenv("KORVENA_HISTORY", "off", 1);
         return {};
     case HistoryCode:
         request.History = true;
+        return {};
+    case BytesCode:
+        request.Bytes = true;
         return {};
     case DeviceCode:
         request.Filter.Device = std::string(value);
