@@ -6,6 +6,7 @@
 #include "bench/history_line.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <vector>
