@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/graphics/graphics.h"
@@ -31,41 +33,31 @@ constexpr uint16_t ChangeColour = Red;
 
 // --- Time -----------------------------------------------------------------------------------
 
-bool Digits(std::string_view text, std::size_t at, std::size_t count, int &value) {
-    value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i])))
-            return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t year, int month, int day) {
-    year -= month <= 2;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yearOfEra = year - era * 400;
-    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
 // The history's own time format only: "2026-12-25T01:30:00Z".
 std::optional<int64_t> SecondsOf(std::string_view time) {
-    if (time.size() != 20 || time[4] != '-' || time[7] != '-' || time[10] != 'T' ||
-        time[13] != ':' || time[16] != ':' || time[19] != 'Z')
+    // strptime also takes fewer digits and leading blanks: the form is checked first.
+    static constexpr std::string_view Shape = "dddd-dd-ddTdd:dd:ddZ";
+    if (time.size() != Shape.size())
         return std::nullopt;
-    int year, month, day, hour, minute, second;
-    if (!Digits(time, 0, 4, year) || !Digits(time, 5, 2, month) || !Digits(time, 8, 2, day) ||
-        !Digits(time, 11, 2, hour) || !Digits(time, 14, 2, minute) || !Digits(time, 17, 2, second))
+    for (std::size_t i = 0; i < Shape.size(); ++i)
+        if (Shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(time[i]))
+                            : time[i] != Shape[i])
+            return std::nullopt;
+    const std::string text(time);
+    std::tm parts{};
+    const char *end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &parts);
+    if (!end || *end != '\0' || parts.tm_sec > 60)
         return std::nullopt;
-    constexpr int MonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (month < 1 || month > 12 || day < 1 || day > MonthDays[month - 1] ||
-        (month == 2 && day == 29 && !leap) || hour > 23 || minute > 59 || second > 60)
+    // A leap second counts as the second before it and one more. timegm moves a day the month
+    // lacks (February 30) into the next month, where the date no longer matches.
+    const int leap = parts.tm_sec == 60 ? 1 : 0;
+    parts.tm_sec -= leap;
+    std::tm normal = parts;
+    const std::time_t seconds = timegm(&normal);
+    if (normal.tm_mday != parts.tm_mday || normal.tm_mon != parts.tm_mon ||
+        normal.tm_year != parts.tm_year)
         return std::nullopt;
-    return DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return int64_t(seconds) + leap;
 }
 
 // --- Numbers --------------------------------------------------------------------------------

@@ -1,19 +1,36 @@
 // SPDX-FileCopyrightText: 2026 The Korvena developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The record of a run: the device, the test, the four rows with their figures and the drive's
-// host directory, on one line that a user can keep or compare from a terminal.
+// The entry of a run from the application state, and its record: the device, the test, the four
+// rows with their figures and the drive's host directory, on one line that a user can keep or
+// compare from a terminal.
 #include "bench/run_record.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "appstate/app_state.h"
+#include "bench/devices.h"
 #include "platform/runtime/dos.h"
+#include "platform/runtime/drive_detection.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/printable.h"
+#include "platform/runtime/state_file.h"
+
+#ifndef KORVENA_VERSION
+#error "the build gives KORVENA_VERSION"
+#endif
 
 namespace {
+
+constexpr std::string_view UnknownDeviceRows[4] = {"Row 1", "Row 2", "Row 3", "Row 4"};
+
+// The row of a device that has no test: the door labels it "No test", and it never has a figure.
+bool RowHasNoTest(std::string_view label) { return label == "No test" || label == "NO test"; }
 
 bool recordsSkipped = false; // a record could not be written: no more are tried
 
@@ -47,6 +64,74 @@ std::string Figure(const HistoryFigure &figure) {
 }
 
 } // namespace
+
+HistoryEntry EntryOfRun(std::string_view testName, std::string_view device, uint16_t error,
+                        std::string_view errorText, std::string_view program) {
+    HistoryEntry entry;
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    entry.Time = TimeOfSeconds(now.time_since_epoch().count());
+    entry.Program = program;
+    entry.Version = KORVENA_VERSION;
+    entry.Host = HostName();
+    entry.Test = device;
+    entry.Kind = testName;
+    const std::string_view *labels = ResultLabels(device);
+    // A device's letter may be any typed character, 0 included; only another mode has no drive.
+    if (labels) {
+        const char letter = DeviceDrive(device);
+        entry.Letter.assign(1, letter);
+        const std::string directory = DriveDirectory(letter);
+        if (!directory.empty()) {
+            entry.Drive = directory;
+            const drives::DriveSources &sources = drives::CurrentDriveSources();
+            const drives::BlockDevice medium = drives::DeviceOfDirectory(directory, sources);
+            if (!medium.Device.empty())
+                entry.Device = medium.Device;
+            if (!medium.Model.empty())
+                entry.Model = medium.Model;
+            const std::string fileSystem = drives::FileSystemOfDirectory(directory, sources);
+            if (!fileSystem.empty())
+                entry.FileSystem = fileSystem;
+        }
+    }
+    if (const BenchTest *test = TestNamed(device); test && test->FileBytes)
+        entry.FileBytes = test->FileBytes();
+
+    const int64_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
+                                App.RandResult};
+    const bool disturbed[4] = {App.SeqDisturbed[1], App.SeqDisturbed[2], App.SeqDisturbed[3],
+                               App.RandDisturbed};
+    const bool stopped[4] = {App.SeqStopped[1], App.SeqStopped[2], App.SeqStopped[3],
+                             App.RandStopped};
+    const double seconds[4] = {App.SeqSeconds[1], App.SeqSeconds[2], App.SeqSeconds[3],
+                               App.RandSeconds};
+    // The door may also show the figures of the device's other test, from an earlier run: they
+    // are not this run's.
+    const TestSlots run = SlotsOfTest(testName, device);
+    const bool thisRun[4] = {run.Sequential, run.Sequential, run.Sequential, run.Random};
+    for (int row = 0; row < 4; ++row) {
+        HistoryFigure figure;
+        figure.Label = (labels ? labels : UnknownDeviceRows)[row];
+        if (!thisRun[row] || RowHasNoTest(figure.Label))
+            figure.Mark = FigureMark::NotTested;
+        else if (stopped[row])
+            figure.Mark = FigureMark::Stopped;
+        else if (figures[row] != 0) {
+            figure.Mark = disturbed[row] ? FigureMark::Disturbed : FigureMark::Measured;
+            figure.BytesPerSecond = figures[row];
+            // Whole nanoseconds, the stopwatch's own unit: the long double's last digits are
+            // noise that would only lengthen the line.
+            if (seconds[row] > 0)
+                figure.Seconds = std::round(seconds[row] * 1e9) / 1e9;
+        } else
+            figure.Mark = error != 0 ? FigureMark::Failed : FigureMark::NotTested;
+        entry.Figures.push_back(std::move(figure));
+    }
+    entry.Error = error;
+    if (error != 0)
+        entry.ErrorText = errorText;
+    return entry;
+}
 
 std::string RunRecord(const HistoryEntry &entry) {
     std::string line = "korvena: " + Escaped(entry.Test) + " " + Escaped(entry.Kind);

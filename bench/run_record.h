@@ -1,14 +1,20 @@
 // SPDX-FileCopyrightText: 2026 The Korvena developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The record of a run: the results door's four rows as one line on standard output.
+// A run just ended: its history entry from the application state, and its record, the results
+// door's four rows as one line on standard output.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "bench/history.h"
+#include "bench/history_entry.h"
+
+// The entry of the run just ended, from the application state: the test's figures and marks,
+// the drive's facts, the time now. program names the program that ran it.
+HistoryEntry EntryOfRun(std::string_view testName, std::string_view device, uint16_t error,
+                        std::string_view errorText, std::string_view program);
 
 // The line of a run's history entry, without its newline:
 //   korvena: HDD seq c: | 64K Seq.R=6553500 | 32K SeqR=3276800 | 64K Write=1234567 |

@@ -3,7 +3,9 @@
 
 // Fuzz target: the history's lines both ways. The first byte chooses:
 //   even: the rest is a history file: every line is an entry or a warning, never both, never
-//         neither, and an entry read back writes a line that reads back as the same entry;
+//         neither, nothing ends the reading, an entry's line is kept as the file has it and reads
+//         as the entry again, and an entry read back writes a line that reads back as the same
+//         entry;
 //   odd:  the rest makes an entry (texts with any bytes, figures, marks, seconds, an error): its
 //         line is one line that reads back as the entry, and its run record is one line whose
 //         fields are exactly its own, whatever the texts hold.
@@ -105,7 +107,13 @@ void CheckFile(Bytes in) {
     Require(reading.Error.empty(), "a file that is there could not be read");
     Require(reading.Entries.size() + reading.Warnings.size() == lines,
             "a line is neither an entry nor a warning");
-    for (const HistoryEntry &entry : reading.Entries) {
+    Require(reading.Lines.size() == reading.Entries.size(), "an entry without its line");
+    for (std::size_t i = 0; i < reading.Entries.size(); ++i) {
+        const HistoryEntry &entry = reading.Entries[i];
+        Require(text.find(reading.Lines[i]) != std::string::npos, "a line not as the file has it");
+        std::string why;
+        Require(ParseHistoryLine(reading.Lines[i], why) == entry, "a line kept reads otherwise");
+        Require(entry.Figures.size() <= MostValuesInALine, "an entry of too many figures");
         CheckRoundTrip(entry);
         CheckRecord(entry);
     }

@@ -105,7 +105,7 @@ wrong_figures=(
     "--d|x|option '--d' is ambiguous; possibilities: '--device' '--drive'"
     "--te=tape|$tmp|invalid test 'tape': hdd, floppy or cd"
     "--kind|all|$tmp|invalid kind 'all': seq, ran or full"
-    "--output-format=xml|$tmp|invalid output format 'xml': text or json"
+    "--output-format=xml|$tmp|invalid output format 'xml': text, csv or json"
     "--output-format|option '--output-format' requires an argument"
     "--no-history=1|$tmp|option '--no-history' doesn't allow an argument"
     "--test|floppy|$tmp|1|unexpected argument '1': BLOCKS is for --test hdd only"

@@ -58,7 +58,7 @@ cases=(
     "korvena-figures|--te=c=>--te=cd"
     "korvena-figures|--kind|=>full ran seq"
     "korvena-figures|--kind|=|r=>ran"
-    "korvena-figures|--output-format|=|=>json text"
+    "korvena-figures|--output-format|=|=>csv json text"
     "korvena-figures|--output-format=j=>--output-format=json"
     "korvena-figures|--d=>--device --drive"
     "korvena-figures|--h=>--help --history"

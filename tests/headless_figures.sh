@@ -128,7 +128,8 @@ run --history
 check "--history: exit code" 0 "$code"
 check "--history: heading and runs" $((total + 1)) "$(wc -l <"$tmp/out")"
 read -r -a heading < <(head -n 1 "$tmp/out")
-check "--history: heading" "time test kind drive device file bytes" "${heading[*]:0:7}"
+check "--history: heading" "time host test kind drive device file system file bytes" \
+    "${heading[*]:0:10}"
 check "--history: warnings" 1 "$(wc -l <"$tmp/err")"
 grep -q "runs.jsonl:$((total + 1)): skipped" "$tmp/err" || fail "--history: the broken line is not named"
 # Each filter, and two at once: the rows are the runs that match, in the file's order.
@@ -161,6 +162,15 @@ check_filter "$(count_of test=FDD drive="$tmp/floppy" kind=full)" --te floppy --
     --kind full
 run --history --test floppy
 grep -vq '  FDD  ' <(tail -n +2 "$tmp/out") && fail "--history --test floppy shows another test"
+# JSON: the chosen runs' lines as they stand in the file; CSV: a heading and a record per run.
+run --history --test floppy --output-format=json
+check "--history --output-format=json: the file's lines" "$(grep '"test":"FDD"' "$history")" \
+    "$(cat "$tmp/out")"
+run --history --test floppy --output-format=csv --bytes
+check "--history --output-format=csv: records" "$(($(count_of test=FDD) + 1))" "$(wc -l <"$tmp/out")"
+check "--history --output-format=csv --bytes: heading" \
+    "time,host,test,kind,drive,device,file system,file bytes,1K Seq.Read B/s" \
+    "$(head -n 1 "$tmp/out" | cut -d, -f1-9)"
 # No run chosen: no table, and a line that says so.
 run --history --device /dev/none
 check "--history of no run: exit code" 0 "$code"

@@ -2,20 +2,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The history of runs: entries with any bytes in them come back whole through the file, two
-// programs appending at once never mix their lines, a broken line is skipped with a warning, a
-// history that cannot be written costs one warning and no run, and a run's entry holds its
-// figures with their marks, its phases' seconds and its drive's facts.
+// programs appending at once never mix their lines, a line that is no entry (broken, too large, a
+// number out of range) is skipped with a warning, a history that cannot be written (not a regular
+// file, a full disk) costs one warning and no run, and no line is lost to a write cut short.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +28,7 @@
 #include "appstate/app_state.h"
 #include "bench/dispatch.h"
 #include "bench/history.h"
+#include "bench/run_record.h"
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "bench_test_support.h"
@@ -199,6 +205,8 @@ const RoundTripCase RoundTrips[] = {
      }),
      R"("mark":"stopped")"},
     {"NoFigures", With([](HistoryEntry &e) { e.Figures.clear(); }), R"("figures":[])"},
+    {"TheMostFigures", With([](HistoryEntry &e) { e.Figures.resize(MostValuesInALine); }),
+     R"("figures":[{"label":"64K Seq.R")"},
 };
 
 class HistoryRoundTrip : public HistoryFixture,
@@ -327,6 +335,32 @@ const BrokenCase Broken[] = {
     {"BytesOddLength", Changed("\"device\":", R"("drive_bytes":"2f0","device":)"),
      "\"drive_bytes\" is not hexadecimal bytes"},
     {"InvalidUtf8InTheLine", Changed("box", "b\xffx"), "parse error"},
+    {"NumberBeyondADouble", Changed("6553500,\"figures\"", "1e400,\"figures\""), "number overflow"},
+    {"SecondsBeyondADouble", Changed("\"seconds\":1.0", "\"seconds\":-1e400"), "number overflow"},
+    {"FileBytesBeyond64Bits", Changed("6553500,\"figures\"", "99999999999999999999,\"figures\""),
+     "\"file_bytes\" is not a whole number"},
+    {"FigureAFraction", Changed("1234567", "1234567.5"),
+     "\"figures[2].bytes_per_second\" is not a whole number"},
+    {"LabelANumber", Changed("\"label\":\"32K SeqR\"", "\"label\":32"),
+     "\"figures[1].label\" is not a text"},
+    {"MoreThan64Figures", HistoryLine(With([](HistoryEntry &e) {
+         e.Figures.resize(MostValuesInALine + 1, e.Figures[0]);
+     })),
+     "more than 64 figures"},
+    {"MoreThan64Keys",
+     Changed("\"error\":null",
+             [] {
+                 std::string keys;
+                 for (int i = 0; i < 60; ++i)
+                     keys += "\"k" + std::to_string(i) + "\":0,";
+                 return keys + "\"error\":null";
+             }()),
+     "more than 64 values in one list or object"},
+    {"NestedTooDeep",
+     Changed("\"model\":\"SanDisk Cruzer Blade\"", "\"model\":[[[[[[[[\"SanDisk\"]]]]]]]]"),
+     "nested more than 8 deep"},
+    {"LongerThan1MiB", Changed("SanDisk Cruzer Blade", std::string(LongestHistoryLine, 'x')),
+     "longer than 1 MiB"},
 };
 
 class BrokenLine : public HistoryFixture, public ::testing::WithParamInterface<BrokenCase> {};
@@ -375,32 +409,78 @@ TEST_F(HistoryFixture, ReadsWhatIsThereAndSaysWhatIsNot) {
     const HistoryReading directory = ReadHistory(root.string());
     EXPECT_FALSE(directory.Error.empty()) << "a directory read as the history";
     EXPECT_TRUE(directory.Entries.empty());
+
+    // A FIFO with no writer would hold the reader until one came: it is not read at all.
+    const fs::path fifo = root / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    alarm(60); // a reader that waits ends the suite rather than hanging it
+    const HistoryReading waiting = ReadHistory(fifo.string());
+    alarm(0);
+    EXPECT_EQ(waiting.Error, fifo.string() + ": a FIFO, not a regular file");
 }
 
 struct UnwritableCase {
     const char *Name;
-    void (*Make)(const fs::path &root, const fs::path &file);
+    // Makes the place; returns a descriptor the test closes at its end, or -1.
+    int (*Make)(const fs::path &root, const fs::path &file);
     const char *Why;
     bool NeedsNonRoot = false; // root writes into a read-only directory all the same
 };
 
+// The file's directory, made.
+const fs::path &Made(const fs::path &file) {
+    fs::create_directories(file.parent_path());
+    return file;
+}
+
 const UnwritableCase Unwritable[] = {
     {"DirectoryWhereTheFileShouldBe",
-     [](const fs::path &, const fs::path &file) { fs::create_directories(file); },
-     "Is a directory"},
-    {"StateHomeIsAFile",
-     [](const fs::path &root, const fs::path &) { WriteAll(root / "korvena", "a file"); },
-     "Not a directory"},
-    {"DeviceFull",
      [](const fs::path &, const fs::path &file) {
-         fs::create_directories(file.parent_path());
-         fs::create_symlink("/dev/full", file);
+         fs::create_directories(file);
+         return -1;
      },
-     "No space left on device"},
+     "a directory, not a regular file"},
+    {"StateHomeIsAFile",
+     [](const fs::path &root, const fs::path &) {
+         WriteAll(root / "korvena", "a file");
+         return -1;
+     },
+     "Not a directory"},
+    // Its open would wait for a reader for ever.
+    {"FifoWithoutAReader",
+     [](const fs::path &, const fs::path &file) {
+         mkfifo(Made(file).c_str(), 0600);
+         return -1;
+     },
+     "a FIFO, not a regular file"},
+    // Its open would succeed and the line would go to whoever reads.
+    {"FifoWithAReader",
+     [](const fs::path &, const fs::path &file) {
+         mkfifo(Made(file).c_str(), 0600);
+         return open(file.c_str(), O_RDONLY | O_NONBLOCK);
+     },
+     "a FIFO, not a regular file"},
+    {"Socket",
+     [](const fs::path &, const fs::path &file) {
+         const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         Made(file).string().copy(address.sun_path, sizeof address.sun_path - 1);
+         bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+         return listener;
+     },
+     "a socket, not a regular file"},
+    // The link is followed, to a device that takes every line and keeps none.
+    {"LinkToADevice",
+     [](const fs::path &, const fs::path &file) {
+         fs::create_symlink("/dev/null", Made(file));
+         return -1;
+     },
+     "a character device, not a regular file"},
     {"ReadOnlyDirectory",
      [](const fs::path &, const fs::path &file) {
-         fs::create_directories(file.parent_path());
-         chmod(file.parent_path().c_str(), 0500);
+         chmod(Made(file).parent_path().c_str(), 0500);
+         return -1;
      },
      "Permission denied", true},
 };
@@ -413,16 +493,110 @@ TEST_P(UnwritableHistory, GivesOneWarningAndTheRunGoesOn) {
     const UnwritableCase &c = GetParam();
     if (c.NeedsNonRoot && geteuid() == 0)
         GTEST_SKIP() << "root writes into a read-only directory";
-    c.Make(root, File());
+    const int held = c.Make(root, File());
     HistoryEntry entry = Measured();
     entry.Program = "korvena-figures";
     ::testing::internal::CaptureStderr();
+    alarm(60); // an append that waits ends the suite rather than hanging it
     AppendToHistory(entry);
     AppendToHistory(entry);
+    alarm(0);
     const std::string said = ::testing::internal::GetCapturedStderr();
     chmod(File().parent_path().c_str(), 0700);
     EXPECT_EQ(said, "korvena-figures: cannot add the run to the history " + File().string() + " (" +
                         c.Why + "); the run goes on\n");
+    if (held >= 0) {
+        char got;
+        EXPECT_LE(read(held, &got, 1), 0) << "a line went to the reader";
+        close(held);
+    }
+}
+
+// The history's output as a child process left it, and its exit status.
+struct ChildRun {
+    int Status = -1;
+    std::string Said;
+};
+
+template <typename Body> ChildRun InAChild(Body body) {
+    int said[2];
+    if (pipe(said) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(said[1], STDERR_FILENO);
+        body();
+        _exit(0);
+    }
+    close(said[1]);
+    ChildRun run;
+    char buffer[512];
+    for (ssize_t got; (got = read(said[0], buffer, sizeof buffer)) > 0;)
+        run.Said.append(buffer, std::size_t(got));
+    close(said[0]);
+    waitpid(child, &run.Status, 0);
+    return run;
+}
+
+// A disk that fills in the middle of a line: the part written is cut off again, one warning says
+// so, and the next run's line is whole.
+TEST_F(HistoryFixture, AWriteCutShortIsUndoneAndTheNextRunKept) {
+    HistoryEntry first = Measured(), cut = Measured(), next = Measured();
+    first.Host = "first";
+    cut.Host = "cut";
+    next.Host = "next";
+    AppendToHistory(first);
+    const auto before = fs::file_size(File());
+    constexpr rlim_t Room = 100; // bytes left before the file's size limit
+    const ChildRun run = InAChild([&] {
+        // The limit cuts the write short (EFBIG after it) instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before + Room, before + Room};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(2);
+        AppendToHistory(cut);
+    });
+    ASSERT_TRUE(WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 0) << run.Status;
+    const std::size_t length = HistoryLine(cut).size() + 1;
+    EXPECT_EQ(run.Said, "korvena: cannot add the run to the history " + File().string() +
+                            " (only " + std::to_string(Room) + " of " + std::to_string(length) +
+                            " bytes written); the run goes on\n");
+    EXPECT_EQ(fs::file_size(File()), before) << "the part written is left";
+
+    AppendToHistory(next);
+    const HistoryReading reading = ReadHistory(File().string());
+    EXPECT_TRUE(reading.Warnings.empty()) << reading.Warnings.front();
+    EXPECT_EQ(reading.Entries, (std::vector{first, next}));
+}
+
+// Where a part could not be cut off (or a program was killed in its write), the next line is
+// glued to it: it is written once more on a line of its own, and only the part is lost.
+TEST_F(HistoryFixture, ALineGluedToAPartLeftIsWrittenAgain) {
+    HistoryEntry first = Measured(), next = Measured();
+    first.Host = "first";
+    next.Host = "next";
+    const std::string part = HistoryLine(Measured()).substr(0, 304);
+    fs::create_directories(File().parent_path());
+    WriteAll(File(), HistoryLine(first) + "\n" + part);
+
+    AppendToHistory(next);
+    const HistoryReading reading = ReadHistory(File().string());
+    EXPECT_EQ(reading.Entries, (std::vector{first, next}));
+    ASSERT_EQ(reading.Warnings.size(), 1u);
+    EXPECT_EQ(reading.Warnings[0].rfind(File().string() + ":2: ", 0), 0u) << reading.Warnings[0];
+    EXPECT_EQ(ReadAll(File()), HistoryLine(first) + "\n" + part + HistoryLine(next) + "\n" +
+                                   HistoryLine(next) + "\n");
+}
+
+// A symbolic link is followed: the line goes to the file it names, and the link stays.
+TEST_F(HistoryFixture, ALinkIsFollowed) {
+    const fs::path target = root / "kept" / "runs.jsonl";
+    fs::create_directories(target.parent_path());
+    fs::create_directories(File().parent_path());
+    fs::create_symlink(target, File());
+    AppendToHistory(Measured());
+    EXPECT_TRUE(fs::is_symlink(File()));
+    EXPECT_EQ(ReadAll(target), HistoryLine(Measured()) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, UnwritableHistory, ::testing::ValuesIn(Unwritable),
@@ -507,6 +681,8 @@ const TimeCase Times[] = {
     {"2026-12-25T01:30:00", std::nullopt},
     {"2026-12-25T01:30:00+01:00", std::nullopt},
     {"2026-12-25T01:30:0xZ", std::nullopt},
+    {"0000-01-01T00:00:00Z", -62167219200},
+    {"9999-12-31T23:59:59Z", 253402300799},
     {"", std::nullopt},
 };
 
@@ -524,6 +700,14 @@ TEST_P(EntryTime, IsReadStrictly) {
 
 INSTANTIATE_TEST_SUITE_P(Times, EntryTime, ::testing::ValuesIn(Times));
 
+// A time beyond the four digits of a year is none.
+TEST(EntryTime, HasFourDigitsOfYear) {
+    EXPECT_EQ(TimeOfSeconds(-62167219201), "");
+    EXPECT_EQ(TimeOfSeconds(253402300800), "");
+    EXPECT_EQ(TimeOfSeconds(INT64_MAX), "");
+    EXPECT_EQ(TimeOfSeconds(INT64_MIN), "");
+}
+
 TEST(MarkNames, AreTheFilesWordsBothWays) {
     for (const FigureMark mark : {FigureMark::Measured, FigureMark::NotTested, FigureMark::Failed,
                                   FigureMark::Stopped, FigureMark::Disturbed})
@@ -533,150 +717,6 @@ TEST(MarkNames, AreTheFilesWordsBothWays) {
     EXPECT_EQ(MarkOfName("Measured"), std::nullopt);
     EXPECT_EQ(MarkOfName(""), std::nullopt);
 }
-
-// The entry of a run from the application state.
-struct RunCase {
-    const char *Name;
-    const char *Test, *Device;
-    int64_t Figures[4]; // slots 1 to 3, then the random figure
-    uint16_t Error;
-    FigureMark Marks[4];
-    bool Disturbed[4] = {};
-    bool Stopped[4] = {};
-};
-
-using M = FigureMark;
-const RunCase Runs[] = {
-    {"FullHardDisk",
-     "full",
-     "HDD",
-     {6553500, 3276800, 1234567, 16384},
-     0,
-     {M::Measured, M::Measured, M::Measured, M::Measured}},
-    // The door may show the other test's figures from before: they are not this run's.
-    {"RandomAfterSequential",
-     "ran",
-     "HDD",
-     {6553500, 3276800, 1234567, 16384},
-     0,
-     {M::NotTested, M::NotTested, M::NotTested, M::Measured}},
-    // The write phase failed: its rows and the random test's never got a figure.
-    {"FailedInTheWrite",
-     "full",
-     "HDD",
-     {0, 0, 0, 0},
-     101,
-     {M::Failed, M::Failed, M::Failed, M::Failed}},
-    {"FailedInTheRandomTest",
-     "full",
-     "FDD",
-     {40000, 0, 30000, 0},
-     154,
-     {M::Measured, M::NotTested, M::Measured, M::Failed}}, // "NO test" has none to fail
-    {"CdRowsWithoutATest",
-     "full",
-     "CD",
-     {2000000, 0, 0, 0},
-     100,
-     {M::Measured, M::NotTested, M::NotTested, M::Failed}},
-    {"NothingMeasuredIsNotTested",
-     "seq",
-     "HDD",
-     {6553500, 0, 99, 0},
-     0,
-     {M::Measured, M::NotTested, M::Measured, M::NotTested}},
-    {"DisturbedKeepsItsNumber",
-     "seq",
-     "HDD",
-     {6553500, 3276800, 93443203, 0},
-     0,
-     {M::Measured, M::Measured, M::Disturbed, M::NotTested},
-     {false, false, true, false}},
-    {"Stopped",
-     "full",
-     "HDD",
-     {6553500, 0, 1234567, 0},
-     0,
-     {M::Measured, M::Stopped, M::Measured, M::Stopped},
-     {},
-     {false, true, false, true}},
-    {"AnotherMode",
-     "seq",
-     "main",
-     {1, 2, 3, 4},
-     0,
-     {M::NotTested, M::NotTested, M::NotTested, M::NotTested}},
-};
-
-class RunEntry : public ::testing::TestWithParam<RunCase> {
-protected:
-    void SetUp() override {
-        bench_test::StartBenchMachine();
-        SetDrive('a', "/tmp/korvena-a");
-        SetDrive('c', "/tmp/korvena-c");
-        SetDrive('d', "/tmp/korvena-d");
-        // D:'s directory is a disc; the rest lies on the root's overlay.
-        const std::string fixtures = std::string(KORVENA_SOURCE_DIR) + "/tests/drives/";
-        drives::UseDriveSources({fixtures + "record.mountinfo", fixtures + "sys/class/block"});
-    }
-    void TearDown() override { drives::UseDriveSources({}); }
-};
-
-TEST_P(RunEntry, HoldsTheFiguresWithTheirMarksAndTheDrivesFacts) {
-    const RunCase &c = GetParam();
-    for (int slot = 1; slot <= 3; ++slot) {
-        App.SeqResults[slot] = c.Figures[slot - 1];
-        App.SeqDisturbed[slot] = c.Disturbed[slot - 1];
-        App.SeqStopped[slot] = c.Stopped[slot - 1];
-        App.SeqSeconds[slot] = c.Figures[slot - 1] ? slot * 0.5 : 0;
-    }
-    App.RandResult = c.Figures[3];
-    App.RandDisturbed = c.Disturbed[3];
-    App.RandStopped = c.Stopped[3];
-    App.RandSeconds = c.Figures[3] ? 0.125 : 0;
-    App.HddBlocks = 7;
-    App.CdFileBytes = 3000000;
-
-    const HistoryEntry entry = EntryOfRun(c.Test, c.Device, c.Error, "plain", "korvena-figures");
-
-    EXPECT_EQ(entry.Program, "korvena-figures");
-    EXPECT_EQ(entry.Test, c.Device);
-    EXPECT_EQ(entry.Kind, c.Test);
-    EXPECT_TRUE(EntrySeconds(entry)) << entry.Time;
-    EXPECT_FALSE(entry.Version.empty());
-    EXPECT_EQ(entry.Error, c.Error);
-    EXPECT_EQ(entry.ErrorText, c.Error ? "plain" : "");
-    ASSERT_EQ(entry.Figures.size(), 4u);
-    for (int row = 0; row < 4; ++row) {
-        const HistoryFigure &figure = entry.Figures[row];
-        EXPECT_EQ(figure.Mark, c.Marks[row]) << "row " << row << ": " << MarkName(figure.Mark);
-        const bool hasFigure = c.Marks[row] == M::Measured || c.Marks[row] == M::Disturbed;
-        EXPECT_EQ(figure.BytesPerSecond, hasFigure ? std::optional(c.Figures[row]) : std::nullopt)
-            << "row " << row;
-        const double seconds = row < 3 ? (row + 1) * 0.5 : 0.125;
-        EXPECT_EQ(figure.Seconds, hasFigure ? std::optional(seconds) : std::nullopt)
-            << "row " << row;
-    }
-    const std::string device = c.Device;
-    if (device == "main") {
-        EXPECT_EQ(entry.Letter, "");
-        EXPECT_EQ(entry.Drive, std::nullopt);
-        EXPECT_EQ(entry.FileBytes, std::nullopt);
-        EXPECT_EQ(entry.Figures[0].Label, "Row 1");
-        return;
-    }
-    EXPECT_EQ(entry.Letter, device == "FDD" ? "a" : device == "CD" ? "d" : "c");
-    EXPECT_EQ(entry.Drive, "/tmp/korvena-" + entry.Letter);
-    EXPECT_EQ(entry.FileBytes, device == "HDD" ? 7 * 65535 : device == "FDD" ? 131072 : 3000000);
-    EXPECT_EQ(entry.FileSystem, device == "CD" ? "iso9660" : "overlay");
-    EXPECT_EQ(entry.Device, device == "CD" ? std::optional<std::string>("/dev/sr0") : std::nullopt);
-    if (device == "CD") {
-        EXPECT_EQ(entry.Model, "HL-DT-ST DVDRAM GP57EB40");
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Runs, RunEntry, ::testing::ValuesIn(Runs),
-                         [](const auto &info) { return std::string(info.param.Name); });
 
 // A kept figure keeps its phase's time; a slot kept as 0 (no test for it) has none.
 TEST(KeptResults, HoldTheirPhasesSeconds) {

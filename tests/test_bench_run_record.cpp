@@ -17,6 +17,7 @@
 
 #include "appstate/app_state.h"
 #include "bench/run_record.h"
+#include "bench_test_support.h"
 #include "platform/graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
@@ -190,6 +191,150 @@ TEST_P(RunRecordTest, WritesOneLineWithTheFourRowsAndTheDrive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RunRecordTest, ::testing::ValuesIn(Cases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// The entry of a run from the application state.
+struct RunCase {
+    const char *Name;
+    const char *Test, *Device;
+    int64_t Figures[4]; // slots 1 to 3, then the random figure
+    uint16_t Error;
+    FigureMark Marks[4];
+    bool Disturbed[4] = {};
+    bool Stopped[4] = {};
+};
+
+using M = FigureMark;
+const RunCase Runs[] = {
+    {"FullHardDisk",
+     "full",
+     "HDD",
+     {6553500, 3276800, 1234567, 16384},
+     0,
+     {M::Measured, M::Measured, M::Measured, M::Measured}},
+    // The door may show the other test's figures from before: they are not this run's.
+    {"RandomAfterSequential",
+     "ran",
+     "HDD",
+     {6553500, 3276800, 1234567, 16384},
+     0,
+     {M::NotTested, M::NotTested, M::NotTested, M::Measured}},
+    // The write phase failed: its rows and the random test's never got a figure.
+    {"FailedInTheWrite",
+     "full",
+     "HDD",
+     {0, 0, 0, 0},
+     101,
+     {M::Failed, M::Failed, M::Failed, M::Failed}},
+    {"FailedInTheRandomTest",
+     "full",
+     "FDD",
+     {40000, 0, 30000, 0},
+     154,
+     {M::Measured, M::NotTested, M::Measured, M::Failed}}, // "NO test" has none to fail
+    {"CdRowsWithoutATest",
+     "full",
+     "CD",
+     {2000000, 0, 0, 0},
+     100,
+     {M::Measured, M::NotTested, M::NotTested, M::Failed}},
+    {"NothingMeasuredIsNotTested",
+     "seq",
+     "HDD",
+     {6553500, 0, 99, 0},
+     0,
+     {M::Measured, M::NotTested, M::Measured, M::NotTested}},
+    {"DisturbedKeepsItsNumber",
+     "seq",
+     "HDD",
+     {6553500, 3276800, 93443203, 0},
+     0,
+     {M::Measured, M::Measured, M::Disturbed, M::NotTested},
+     {false, false, true, false}},
+    {"Stopped",
+     "full",
+     "HDD",
+     {6553500, 0, 1234567, 0},
+     0,
+     {M::Measured, M::Stopped, M::Measured, M::Stopped},
+     {},
+     {false, true, false, true}},
+    {"AnotherMode",
+     "seq",
+     "main",
+     {1, 2, 3, 4},
+     0,
+     {M::NotTested, M::NotTested, M::NotTested, M::NotTested}},
+};
+
+class RunEntry : public ::testing::TestWithParam<RunCase> {
+protected:
+    void SetUp() override {
+        bench_test::StartBenchMachine();
+        SetDrive('a', "/tmp/korvena-a");
+        SetDrive('c', "/tmp/korvena-c");
+        SetDrive('d', "/tmp/korvena-d");
+        // D:'s directory is a disc; the rest lies on the root's overlay.
+        const std::string fixtures = std::string(KORVENA_SOURCE_DIR) + "/tests/drives/";
+        drives::UseDriveSources({fixtures + "record.mountinfo", fixtures + "sys/class/block"});
+    }
+    void TearDown() override { drives::UseDriveSources({}); }
+};
+
+TEST_P(RunEntry, HoldsTheFiguresWithTheirMarksAndTheDrivesFacts) {
+    const RunCase &c = GetParam();
+    for (int slot = 1; slot <= 3; ++slot) {
+        App.SeqResults[slot] = c.Figures[slot - 1];
+        App.SeqDisturbed[slot] = c.Disturbed[slot - 1];
+        App.SeqStopped[slot] = c.Stopped[slot - 1];
+        App.SeqSeconds[slot] = c.Figures[slot - 1] ? slot * 0.5 : 0;
+    }
+    App.RandResult = c.Figures[3];
+    App.RandDisturbed = c.Disturbed[3];
+    App.RandStopped = c.Stopped[3];
+    App.RandSeconds = c.Figures[3] ? 0.125 : 0;
+    App.HddBlocks = 7;
+    App.CdFileBytes = 3000000;
+
+    const HistoryEntry entry = EntryOfRun(c.Test, c.Device, c.Error, "plain", "korvena-figures");
+
+    EXPECT_EQ(entry.Program, "korvena-figures");
+    EXPECT_EQ(entry.Test, c.Device);
+    EXPECT_EQ(entry.Kind, c.Test);
+    EXPECT_TRUE(EntrySeconds(entry)) << entry.Time;
+    EXPECT_FALSE(entry.Version.empty());
+    EXPECT_EQ(entry.Error, c.Error);
+    EXPECT_EQ(entry.ErrorText, c.Error ? "plain" : "");
+    ASSERT_EQ(entry.Figures.size(), 4u);
+    for (int row = 0; row < 4; ++row) {
+        const HistoryFigure &figure = entry.Figures[row];
+        EXPECT_EQ(figure.Mark, c.Marks[row]) << "row " << row << ": " << MarkName(figure.Mark);
+        const bool hasFigure = c.Marks[row] == M::Measured || c.Marks[row] == M::Disturbed;
+        EXPECT_EQ(figure.BytesPerSecond, hasFigure ? std::optional(c.Figures[row]) : std::nullopt)
+            << "row " << row;
+        const double seconds = row < 3 ? (row + 1) * 0.5 : 0.125;
+        EXPECT_EQ(figure.Seconds, hasFigure ? std::optional(seconds) : std::nullopt)
+            << "row " << row;
+    }
+    const std::string device = c.Device;
+    if (device == "main") {
+        EXPECT_EQ(entry.Letter, "");
+        EXPECT_EQ(entry.Drive, std::nullopt);
+        EXPECT_EQ(entry.FileBytes, std::nullopt);
+        EXPECT_EQ(entry.Figures[0].Label, "Row 1");
+        return;
+    }
+    EXPECT_EQ(entry.Letter, device == "FDD" ? "a" : device == "CD" ? "d" : "c");
+    EXPECT_EQ(entry.Drive, "/tmp/korvena-" + entry.Letter);
+    EXPECT_EQ(entry.FileBytes, device == "HDD" ? 7 * 65535 : device == "FDD" ? 131072 : 3000000);
+    EXPECT_EQ(entry.FileSystem, device == "CD" ? "iso9660" : "overlay");
+    EXPECT_EQ(entry.Device, device == "CD" ? std::optional<std::string>("/dev/sr0") : std::nullopt);
+    if (device == "CD") {
+        EXPECT_EQ(entry.Model, "HL-DT-ST DVDRAM GP57EB40");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunEntry, ::testing::ValuesIn(Runs),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 // A host directory, a device's name and model and a typed letter may hold any byte; the record

@@ -1,11 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Korvena developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// korvena-figures' lines: a run's figures, and the history's table.
+// korvena-figures' lines: a run's figures, and the history as a table, CSV or its own lines.
 #include "bench/tools/figures_report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 #include "platform/runtime/printable.h"
 
@@ -30,13 +33,91 @@ bool IsNumber(const HistoryFigure &figure) {
            (figure.Mark == FigureMark::Measured || figure.Mark == FigureMark::Disturbed);
 }
 
-std::string Cell(const HistoryFigure &figure) {
+// A figure's value in a table's cell: MB/s with one decimal, or bytes per second; "disturbed"
+// after one timed across a stop; the mark of one not measured.
+std::string FigureCell(const HistoryFigure &figure, bool bytes) {
     if (!IsNumber(figure))
         return std::string(MarkName(figure.Mark));
-    std::string text = std::to_string(*figure.BytesPerSecond);
+    std::string text = bytes ? std::to_string(*figure.BytesPerSecond)
+                             : Formatted("%.1f", double(*figure.BytesPerSecond) / 1e6);
     if (figure.Mark == FigureMark::Disturbed)
         text += " disturbed";
     return text;
+}
+
+// A row that no device's test measures.
+bool NoTestRow(std::string_view label) {
+    constexpr std::string_view NoTest = "no test";
+    return label.size() == NoTest.size() &&
+           std::equal(label.begin(), label.end(), NoTest.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+// The history's columns for some runs: the runs' facts, then one per row label they have.
+class Columns {
+public:
+    Columns(const std::vector<HistoryEntry> &runs, bool bytes) : runs_(runs), bytes_(bytes) {
+        for (const HistoryEntry &entry : runs)
+            for (const HistoryFigure &figure : entry.Figures)
+                if (!NoTestRow(figure.Label) &&
+                    std::find(labels_.begin(), labels_.end(), figure.Label) == labels_.end())
+                    labels_.push_back(figure.Label);
+    }
+    std::size_t Count() const { return std::size(Facts) + labels_.size(); }
+    // The file size and the figures are numbers.
+    bool IsNumber(std::size_t column) const { return column + 1 >= std::size(Facts); }
+    // Row 0 is the heading, row k the k-th run's values; nullopt where it has none.
+    std::optional<std::string> Cell(std::size_t row, std::size_t column) const {
+        if (row == 0)
+            return column < std::size(Facts) ? std::string(Facts[column])
+                                             : Printable(labels_[column - std::size(Facts)]) +
+                                                   (bytes_ ? " B/s" : " MB/s");
+        const HistoryEntry &entry = runs_[row - 1];
+        const auto text = [](const std::optional<std::string> &value) {
+            return value ? std::optional(Printable(*value)) : std::nullopt;
+        };
+        switch (column) {
+        case 0:
+            return Printable(entry.Time);
+        case 1:
+            return entry.Host.empty() ? std::nullopt : std::optional(Printable(entry.Host));
+        case 2:
+            return Printable(entry.Test);
+        case 3:
+            return Printable(entry.Kind);
+        case 4:
+            return text(entry.Drive);
+        case 5:
+            return text(entry.Device);
+        case 6:
+            return text(entry.FileSystem);
+        case 7:
+            return entry.FileBytes ? std::optional(std::to_string(*entry.FileBytes)) : std::nullopt;
+        }
+        const std::string &label = labels_[column - std::size(Facts)];
+        for (const HistoryFigure &figure : entry.Figures)
+            if (figure.Label == label)
+                return FigureCell(figure, bytes_);
+        return std::nullopt;
+    }
+
+private:
+    static constexpr const char *Facts[] = {"time",  "host",   "test",        "kind",
+                                            "drive", "device", "file system", "file bytes"};
+    const std::vector<HistoryEntry> &runs_;
+    bool bytes_;
+    std::vector<std::string> labels_;
+};
+
+// A CSV field: quoted, its quotes doubled, when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string &value) {
+    if (value.find_first_of(",\"\r\n") == std::string::npos)
+        return value;
+    std::string field = "\"";
+    for (const char c : value)
+        field += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return field + "\"";
 }
 
 } // namespace
@@ -76,71 +157,78 @@ bool Chosen(const HistoryFilter &filter, const HistoryEntry &entry) {
     return !filter.Kind || entry.Kind == *filter.Kind;
 }
 
+std::vector<std::size_t> ChosenOrder(const std::vector<HistoryEntry> &entries,
+                                     const HistoryFilter &filter) {
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (Chosen(filter, entries[i]))
+            chosen.push_back(i);
+    // The file is in the order the runs ended; two programs' clocks or a clock set back may
+    // disagree with it.
+    const auto seconds = [&](std::size_t i) {
+        return EntrySeconds(entries[i]).value_or(INT64_MIN);
+    };
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [&](std::size_t a, std::size_t b) { return seconds(a) < seconds(b); });
+    return chosen;
+}
+
 std::vector<HistoryEntry> ChosenRuns(const std::vector<HistoryEntry> &entries,
                                      const HistoryFilter &filter) {
     std::vector<HistoryEntry> runs;
-    for (const HistoryEntry &entry : entries)
-        if (Chosen(filter, entry))
-            runs.push_back(entry);
-    // The file is in the order the runs ended; two programs' clocks or a clock set back may
-    // disagree with it.
-    std::stable_sort(runs.begin(), runs.end(), [](const HistoryEntry &a, const HistoryEntry &b) {
-        return EntrySeconds(a).value_or(INT64_MIN) < EntrySeconds(b).value_or(INT64_MIN);
-    });
+    for (const std::size_t i : ChosenOrder(entries, filter))
+        runs.push_back(entries[i]);
     return runs;
 }
 
-std::string HistoryTable(const std::vector<HistoryEntry> &runs) {
-    std::vector<std::string> heading = {"time", "test", "kind", "drive", "device", "file bytes"};
-    const std::size_t figureColumn = heading.size();
-    std::vector<std::string> labels;
-    bool sameLabels = true;
-    for (const HistoryEntry &entry : runs) {
-        std::vector<std::string> these;
-        for (const HistoryFigure &figure : entry.Figures)
-            these.push_back(Printable(figure.Label));
-        if (&entry == &runs.front())
-            labels = these;
-        sameLabels = sameLabels && these == labels;
-    }
-    std::size_t figureCount = 4;
-    for (const HistoryEntry &entry : runs)
-        figureCount = std::max(figureCount, entry.Figures.size());
-    for (std::size_t i = 0; i < figureCount; ++i)
-        heading.push_back(sameLabels && i < labels.size() ? labels[i]
-                                                          : "row " + std::to_string(i + 1));
-
-    std::vector<std::vector<std::string>> rows = {heading};
-    for (const HistoryEntry &entry : runs) {
-        std::vector<std::string> row = {
-            Printable(entry.Time),
-            Printable(entry.Test),
-            Printable(entry.Kind),
-            entry.Drive ? Printable(*entry.Drive) : "-",
-            entry.Device ? Printable(*entry.Device) : "-",
-            entry.FileBytes ? std::to_string(*entry.FileBytes) : "-",
-        };
-        for (std::size_t i = 0; i < figureCount; ++i)
-            row.push_back(i < entry.Figures.size() ? Cell(entry.Figures[i]) : "-");
-        rows.push_back(row);
-    }
-    std::vector<std::size_t> widths(heading.size(), 0);
-    for (const auto &row : rows)
-        for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
+std::string HistoryTable(const std::vector<HistoryEntry> &runs, bool bytes) {
+    const Columns columns(runs, bytes);
+    // Two passes over the values, the widths first: only the text is held, never every cell.
+    std::vector<std::size_t> widths(columns.Count(), 0);
+    for (std::size_t row = 0; row <= runs.size(); ++row)
+        for (std::size_t i = 0; i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], columns.Cell(row, i).value_or("-").size());
     std::string table;
-    for (const auto &row : rows) {
+    for (std::size_t row = 0; row <= runs.size(); ++row) {
         std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const std::string padding(widths[i] - row[i].size(), ' ');
-            // Numbers to the right (file size and figures), words to the left.
-            const bool right = i >= figureColumn - 1;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            const std::string value = columns.Cell(row, i).value_or("-");
+            const std::string padding(widths[i] - value.size(), ' ');
             line += i == 0 ? "" : "  ";
-            line += right ? padding + row[i] : row[i] + padding;
+            line += columns.IsNumber(i) ? padding + value : value + padding;
         }
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
         table += line + '\n';
     }
     return table;
+}
+
+std::string HistoryCsv(const std::vector<HistoryEntry> &runs, bool bytes) {
+    const Columns columns(runs, bytes);
+    std::string csv;
+    for (std::size_t row = 0; row <= runs.size(); ++row) {
+        for (std::size_t i = 0; i < columns.Count(); ++i) {
+            csv += i == 0 ? "" : ",";
+            csv += CsvField(columns.Cell(row, i).value_or(""));
+        }
+        csv += "\r\n";
+    }
+    return csv;
+}
+
+std::string HistoryReport(const HistoryReading &reading, const std::vector<std::size_t> &chosen,
+                          HistoryFormat format, bool bytes) {
+    if (chosen.empty())
+        return "";
+    if (format == HistoryFormat::Json) {
+        std::string lines;
+        for (const std::size_t i : chosen)
+            lines += reading.Lines[i] + "\n";
+        return lines;
+    }
+    std::vector<HistoryEntry> runs;
+    for (const std::size_t i : chosen)
+        runs.push_back(reading.Entries[i]);
+    return format == HistoryFormat::Csv ? HistoryCsv(runs, bytes) : HistoryTable(runs, bytes);
 }

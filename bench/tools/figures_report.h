@@ -5,6 +5,7 @@
 // device, drive, test and kind.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,13 +28,26 @@ struct HistoryFilter {
 };
 bool Chosen(const HistoryFilter &filter, const HistoryEntry &entry);
 
-// The chosen entries, oldest first (entries of one time in the file's order, one without a time
-// that reads first).
+// The places in entries of the chosen ones, oldest first (entries of one time in the file's
+// order, one without a time that reads first); and those entries.
+std::vector<std::size_t> ChosenOrder(const std::vector<HistoryEntry> &entries,
+                                     const HistoryFilter &filter);
 std::vector<HistoryEntry> ChosenRuns(const std::vector<HistoryEntry> &entries,
                                      const HistoryFilter &filter);
 
-// The runs as a table with a heading, one run a line: time, test, kind, drive, device, file size
-// and the four figures (bytes per second, "disturbed" after a disturbed one, a mark's name for
-// one not measured). The figures' headings are the rows' labels when every run has the same ones.
-// Values are printable (control bytes escaped) and columns padded to their widest value.
-std::string HistoryTable(const std::vector<HistoryEntry> &runs);
+// The runs as a table with a heading, one run a line: time, host, test, kind, drive, device, file
+// system, file size, then a column for each row label the runs have ("No test" rows aside), in
+// the order they first come, headed "LABEL MB/s". A figure is in decimal megabytes per second
+// with one decimal (bytes: in bytes per second), "disturbed" after a disturbed one; one not
+// measured says its mark; "-" where the run has no such row or fact. Values are printable
+// (control bytes escaped), columns as wide as their widest value, figures to the right.
+std::string HistoryTable(const std::vector<HistoryEntry> &runs, bool bytes = false);
+// The same values as CSV (RFC 4180): the heading as the first record, one run a record, fields
+// with a comma or a quote quoted, records ended by CRLF; an empty field where the table has "-".
+std::string HistoryCsv(const std::vector<HistoryEntry> &runs, bool bytes = false);
+
+enum class HistoryFormat { Text, Csv, Json };
+// What --history prints of the chosen entries of a reading (ChosenOrder): the table, the CSV, or
+// the entries' lines as they stand in the file. Nothing when none is chosen.
+std::string HistoryReport(const HistoryReading &reading, const std::vector<std::size_t> &chosen,
+                          HistoryFormat format, bool bytes = false);

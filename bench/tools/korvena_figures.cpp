@@ -21,6 +21,7 @@
 #include "bench/dispatch.h"
 #include "bench/history.h"
 #include "bench/history_plot.h"
+#include "bench/run_record.h"
 #include "bench/tools/figures_progress.h"
 #include "bench/tools/figures_report.h"
 #include "bench/transfer.h"
@@ -51,6 +52,8 @@ struct Request {
     const BenchTest *Test = &BenchTests().front(); // the tests' table, --test's values
     std::string Kind = "full";
     bool Json = false;
+    bool Csv = false;
+    bool Bytes = false;
     bool History = false;
     std::string Plot;
     HistoryFilter Filter;
@@ -96,7 +99,9 @@ void Figures() {
     const HistoryEntry entry = EntryOfRun(
         request.Kind, device, error, error ? DosErrorText(error, letter) : "", "korvena-figures");
     AppendToHistory(entry);
-    Say(request.Json ? HistoryLine(entry) + "\n" : FigureLines(entry));
+    Say(request.Json  ? HistoryLine(entry) + "\n"
+        : request.Csv ? HistoryCsv({entry}, request.Bytes)
+                      : FigureLines(entry));
 
     for (const HistoryFigure &figure : entry.Figures)
         anyDisturbed = anyDisturbed || figure.Mark == FigureMark::Disturbed;
@@ -129,15 +134,15 @@ void History() {
         std::fprintf(stderr, "korvena-figures: %s\n", Printable(reading.Error).c_str());
         Halt(NotWrittenStatus);
     }
-    const std::vector<HistoryEntry> runs = ChosenRuns(reading.Entries, request.Filter);
+    const std::vector<std::size_t> chosen = ChosenOrder(reading.Entries, request.Filter);
+    std::vector<HistoryEntry> runs;
+    for (const std::size_t i : chosen)
+        runs.push_back(reading.Entries[i]);
     if (request.History) {
-        std::string text;
-        if (request.Json)
-            for (const HistoryEntry &entry : runs)
-                text += HistoryLine(entry) + "\n";
-        else if (!runs.empty())
-            text = HistoryTable(runs);
-        Say(text);
+        const HistoryFormat format = request.Json  ? HistoryFormat::Json
+                                     : request.Csv ? HistoryFormat::Csv
+                                                   : HistoryFormat::Text;
+        Say(HistoryReport(reading, chosen, format, request.Bytes));
         if (runs.empty())
             std::fprintf(stderr, "korvena-figures: no run in %s%s\n", Printable(path).c_str(),
                          reading.Entries.empty() ? "" : " is one of those asked for");
@@ -181,9 +186,15 @@ std::string TakeKind(Request &request, std::string_view value) {
 }
 
 std::string TakeOutputFormat(Request &request, std::string_view value) {
-    if (value != "text" && value != "json")
-        return "invalid output format " + Quoted(value) + ": text or json";
+    if (value != "text" && value != "csv" && value != "json")
+        return "invalid output format " + Quoted(value) + ": text, csv or json";
     request.Json = value == "json";
+    request.Csv = value == "csv";
+    return {};
+}
+
+std::string TakeBytes(Request &request, std::string_view) {
+    request.Bytes = true;
     return {};
 }
 
@@ -238,15 +249,20 @@ constexpr OptionRow<Request> Options[] = {
     {.Long = "output-format",
      .Argument = "=FORMAT",
      .Take = TakeOutputFormat,
-     .Help = "text (the default): a line per figure; json: the run's\n"
+     .Help = "text (the default): a line per figure; csv: a heading\n"
+             "and the run's figures in MB/s as CSV; json: the run's\n"
              "history object on one line"},
     {.Long = "no-history",
      .Take = TakeNoHistory,
      .Help = "add nothing to the history (KORVENA_HISTORY=off)"},
     {.Long = "history",
      .Take = TakeHistory,
-     .Help = "print the history as a table, oldest run first; with\n"
-             "--output-format=json its lines"},
+     .Help = "print the history as a table, oldest run first, the\n"
+             "figures in MB/s (10^6 bytes a second); with\n"
+             "--output-format=csv as CSV, with json its own lines"},
+    {.Long = "bytes",
+     .Take = TakeBytes,
+     .Help = "figures of --history and of CSV in bytes per second"},
     {.Long = "device",
      .Argument = "DEV",
      .Take = TakeDevice,
