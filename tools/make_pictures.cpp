@@ -3,15 +3,18 @@
 
 // korvena-pictures DIR: the README's pictures, taken by the headless machine while the whole
 // program runs under a script: the intro, the main screen, the open hard-disk door and the
-// results door after a real sequential test on a temporary C:.
+// results door after a real sequential test on a temporary C:; then the device tests' results
+// door drawn over that one with a virtio disk's figures.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "appstate/app_state.h"
+#include "bench/device_results_door.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/png.h"
 #include "platform/headless/headless.h"
@@ -36,6 +39,7 @@ struct Script {
     uint32_t PassesInStep = 0;
     bool ArrowSeen = false;
     bool Failed = false;
+    std::vector<uint8_t> UnderDoor; // the hard-disk door, over which the device door is drawn
 };
 Script script;
 
@@ -88,6 +92,9 @@ void OnPass() {
     case Step::PointAtItem:
         if (script.PassesInStep == 10) {
             Save("hdd-door.png");
+            // The pointer's arrow lies where the device door covers it.
+            script.UnderDoor.assign(FramebufferPixels(),
+                                    FramebufferPixels() + ScreenWidth * ScreenHeight);
             // The test's figures are the device's: from here the host's clock times them.
             headless::UseRealClock();
             headless::SetPointer(pointer.X, pointer.Y, 1);
@@ -96,9 +103,9 @@ void OnPass() {
         break;
     case Step::Results:
         if (script.PassesInStep == 5) {
-            // The click opens the exit door, which takes the 'y'.
+            // The click opens the exit door, which takes the 'y' typed once it is up (a key
+            // typed before would be the main screen's).
             headless::SetPointer(ExitX, ExitY, 1);
-            headless::PushKey('y');
             Next(Step::Leave);
         }
         break;
@@ -112,7 +119,17 @@ bool ResultsDoorShown() {
     return Pixel(300, 110) == Blue && Pixel(590, 390) == LightGray && Pixel(22, 390) == LightGray;
 }
 
+// The exit door: its blue title strip over its grey body and dark grey answer boxes.
+bool ExitDoorShown() {
+    return Pixel(400, 190) == Blue && Pixel(400, 260) == LightGray && Pixel(333, 322) == DarkGray;
+}
+
 void OnPoll() {
+    if (script.Now == Step::Leave) {
+        if (ExitDoorShown() && headless::PendingKeys() == 0)
+            headless::PushKey('y');
+        return;
+    }
     if (script.Now == Step::Intro) {
         if (headless::PollCount() == IntroPicturePoll) {
             Save("intro-word.png");
@@ -145,6 +162,36 @@ fs::path MakeDriveC() {
     return drive;
 }
 
+// The device tests' door as it follows a run on a virtio disk (ext4, direct I/O, io_uring) from
+// the hard-disk door: each job's best pass, its IOPS those of its block size.
+void SaveDeviceDoor() {
+    struct Job {
+        const char *Label;
+        double Megabytes;
+        double BlockBytes;
+    };
+    constexpr Job jobs[8] = {
+        {"SEQ1M Q8T1 Read", 4903.2, 1 << 20}, {"SEQ1M Q8T1 Write", 2100.4, 1 << 20},
+        {"SEQ1M Q1T1 Read", 1500.7, 1 << 20}, {"SEQ1M Q1T1 Write", 1200.3, 1 << 20},
+        {"RND4K Q32T1 Read", 798.72, 4096},   {"RND4K Q32T1 Write", 400.1, 4096},
+        {"RND4K Q1T1 Read", 120.4, 4096},     {"RND4K Q1T1 Write", 90.2, 4096},
+    };
+    DeviceDoorFigures figures;
+    for (std::size_t k = 0; k < 8; ++k) {
+        const double bytesPerSecond = jobs[k].Megabytes * 1e6;
+        figures.Rows[k] = {jobs[k].Label, bytesPerSecond, bytesPerSecond / jobs[k].BlockBytes,
+                           k % 2 == 1, FigureMark::Measured};
+    }
+    headless::Reset();
+    int16_t driver = VGA, mode = VGAHi;
+    InitGraph(driver, mode, "");
+    for (std::size_t i = 0; i < script.UnderDoor.size(); ++i)
+        PutPixel(int16_t(i % ScreenWidth), int16_t(i / ScreenWidth), script.UnderDoor[i]);
+    headless::TypeWhenAsked(" ");
+    ShowDeviceResultsDoor(figures);
+    Save("device-door.png");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -161,6 +208,8 @@ int main(int argc, char **argv) {
     const int code = RunHeadless(KorvenaMain);
     headless::SetPollHook(nullptr);
     fs::remove_all(drive);
+    if (code == 0 && script.Now == Step::Leave)
+        SaveDeviceDoor();
     if (code != 0 || script.Now != Step::Leave || script.Failed) {
         std::fprintf(stderr, "korvena-pictures: the script stopped early (exit code %d)\n", code);
         return 1;
