@@ -657,9 +657,10 @@ std::string DriveName(const HistoryEntry &first, int width) {
     const std::string size = ", " + SizeText(first);
     std::string name = first.Device ? *first.Device : std::string("unknown device");
     const int room = width - 8 * int(name.size() + 1 + size.size());
+    // Appended piece by piece: GCC 12 takes " " + a string for an overlapping copy.
     if (first.Drive && room >= 24)
-        name += " " + Fitted(*first.Drive, room);
-    return Fitted(name + size, width);
+        name.append(" ").append(Fitted(*first.Drive, room));
+    return Fitted(name.append(size), width);
 }
 
 void DrawLegend(const Layout &layout, const std::vector<const HistoryEntry *> &drives) {
@@ -684,7 +685,7 @@ void DrawLegend(const Layout &layout, const std::vector<const HistoryEntry *> &d
         LineOf(left, row, left + 16, row, colour);
         MeasuredMark(left + 8, row, colour);
         const std::string name = d < shown
-                                     ? DriveName(*drives[d], 300 - 24)
+                                     ? DriveName(*drives[d], 314 - 24 - 8)
                                      : std::to_string(drives.size() - shown) + " other drives";
         Text(left + 24, row - 3, name, AxisColour);
     }
