@@ -23,6 +23,8 @@ constexpr int64_t LongestBar = 380;   // the largest figure's bar ends at x 570
 constexpr std::size_t ShownName = 48; // the end of a long device name or path
 
 bool OfKey(const HistoryEntry &entry, const HistoryKey &key) {
+    if (entry.Test != key.Test)
+        return false;
     if (!key.Device.empty())
         return entry.Device == key.Device;
     return !key.Drive.empty() && !entry.Device && entry.Drive == key.Drive;
@@ -38,22 +40,51 @@ void Say(const std::string &text) {
     OutTextXY(25, 132, text);
 }
 
-std::optional<int64_t> FirstFigure(const HistoryEntry &entry) {
-    if (entry.Figures.empty() || entry.Figures[0].Mark == FigureMark::Disturbed)
+// The run's figure of the door's first row, found by its label; a run that names none (its labels
+// written otherwise) by its place.
+const HistoryFigure *FirstRow(const HistoryEntry &entry, const DoorTest &test) {
+    if (entry.Figures.empty())
+        return nullptr;
+    if (test.Labels)
+        for (const HistoryFigure &figure : entry.Figures)
+            if (figure.Label == test.Labels[0])
+                return &figure;
+    return &entry.Figures[0];
+}
+
+// The figure a bar is drawn for: none for a disturbed one, which is not the device's.
+std::optional<int64_t> BarFigure(const HistoryFigure *figure) {
+    if (!figure || figure->Mark == FigureMark::Disturbed)
         return std::nullopt;
-    return entry.Figures[0].BytesPerSecond;
+    return figure->BytesPerSecond;
+}
+
+RowMark MarkOf(const HistoryFigure *figure) {
+    if (figure && figure->Mark == FigureMark::Stopped)
+        return RowMark::Stopped;
+    if (figure && figure->Mark == FigureMark::Disturbed)
+        return RowMark::Disturbed;
+    return RowMark::Measured;
 }
 } // namespace
+
+DoorTest DoorTestOf(std::string_view mode) {
+    const BenchTest *test = TestOfMode(mode);
+    if (!test)
+        return {mode, nullptr};
+    return {test->Name, test->Labels.data()};
+}
 
 HistoryKey HistoryKeyOf(std::string_view mode) {
     const std::string directory = DriveDirectory(DeviceDrive(mode));
     const drives::BlockDevice medium =
         drives::DeviceOfDirectory(directory, drives::CurrentDriveSources());
-    return {medium.Device, medium.Device.empty() ? directory : std::string()};
+    return {std::string(DoorTestOf(mode).Name), medium.Device,
+            medium.Device.empty() ? directory : std::string()};
 }
 
-std::vector<HistoryEntry> RunsOfDevice(const std::vector<HistoryEntry> &entries,
-                                       const HistoryKey &key, std::size_t count) {
+std::vector<HistoryEntry> RunsOfDoor(const std::vector<HistoryEntry> &entries,
+                                     const HistoryKey &key, std::size_t count) {
     std::vector<HistoryEntry> runs;
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
         if (OfKey(*entry, key))
@@ -76,36 +107,36 @@ std::string RunLabel(const HistoryEntry &entry) {
 
 void ShowHistoryDoor(std::string_view mode) {
     DrawFiguresFrame("RUN HISTORY DOOR...");
+    const DoorTest test = DoorTestOf(mode);
     const HistoryKey key = HistoryKeyOf(mode);
     const std::string name = Shortened(key.Device.empty() ? key.Drive : key.Device);
     const std::string path = HistoryFile();
     const HistoryReading reading = path.empty() ? HistoryReading{} : ReadHistory(path);
-    const std::vector<HistoryEntry> runs = RunsOfDevice(reading.Entries, key);
+    const std::vector<HistoryEntry> runs = RunsOfDoor(reading.Entries, key);
     if (path.empty())
         Say("The history is off (KORVENA_HISTORY=off).");
     else if (!reading.Error.empty())
         Say("The history cannot be read: " + Shortened(reading.Error));
     else if (runs.empty())
-        Say("No runs of " + name + " in the history yet.");
+        Say("No " + key.Test + " runs of " + name + " in the history yet.");
     else
-        Say(name + ": " + (runs[0].Figures.empty() ? std::string() : runs[0].Figures[0].Label) +
+        Say(name + ": " + std::string(test.Labels ? test.Labels[0] : std::string_view()) +
             ", newest first (UTC)");
 
     int64_t largest = 1;
     for (const HistoryEntry &run : runs)
-        largest = std::max(largest, FirstFigure(run).value_or(0));
+        largest = std::max(largest, BarFigure(FirstRow(run, test)).value_or(0));
     for (std::size_t k = 0; k < runs.size(); ++k)
         DrawFigureLabel(int16_t(FirstRowTop + RowPitch * k), RunLabel(runs[k]));
     for (std::size_t k = 0; k < runs.size(); ++k) {
-        const std::optional<int64_t> figure = FirstFigure(runs[k]);
-        const bool disturbed =
-            !runs[k].Figures.empty() && runs[k].Figures[0].Mark == FigureMark::Disturbed;
-        // No figure (not tested, failed, stopped): the empty row's bar and "Not tested".
-        const int64_t shown =
-            disturbed ? runs[k].Figures[0].BytesPerSecond.value_or(0) : figure.value_or(0);
+        const HistoryFigure *row = FirstRow(runs[k], test);
+        const std::optional<int64_t> figure = BarFigure(row);
+        const RowMark mark = MarkOf(row);
+        // No figure (not tested, failed, stopped): the empty row's bar and "Not tested" or
+        // "Stopped"; a disturbed one says so on the empty row's bar.
+        const int64_t shown = row ? row->BytesPerSecond.value_or(0) : 0;
         DrawFigureBar(int16_t(FirstRowTop + RowPitch * k), BarHeight, BarLeft,
-                      figure ? *figure * LongestBar / largest : 0,
-                      FigureText(shown, disturbed).View());
+                      figure ? *figure * LongestBar / largest : 0, FigureText(shown, mark).View());
     }
     SetTextStyle(SansSerifFont, HorizDir, 1);
     SetColor(Yellow);

@@ -12,12 +12,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "bench/history_plot_ticks.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/png.h"
 #include "platform/runtime/printable.h"
 
 namespace {
+
+using time_axis::DateText;
+using time_axis::Day;
+using time_axis::Minute;
+using time_axis::TextOfStep;
+using time_axis::TickLabel;
+using time_axis::TicksBetween;
+using time_axis::TickText;
+using time_axis::TickTextWidth;
+using time_axis::TimeStep;
 
 // The colours, chosen to read on the doors' light grey.
 constexpr uint16_t Screen = DarkGray;
@@ -26,9 +38,6 @@ constexpr uint16_t StripColour = Blue;
 constexpr uint16_t TitleColour = Yellow;
 constexpr uint16_t AxisColour = Black;
 constexpr uint16_t GridColour = DarkGray;
-constexpr uint16_t LineColour = Blue;
-constexpr uint16_t MeasuredColour = Magenta; // the results door's bars
-constexpr uint16_t DisturbedColour = Red;
 constexpr uint16_t ChangeColour = Red;
 
 // --- Time -----------------------------------------------------------------------------------
@@ -117,11 +126,27 @@ int64_t RoundedDivision(__int128 numerator, int64_t denominator) { // both >= 0,
     return int64_t((2 * numerator + denominator) / (2 * __int128(denominator)));
 }
 
-// --- The runs -------------------------------------------------------------------------------
+// --- The runs and their drives --------------------------------------------------------------
+
+// A drive: the device and directory a run measured.
+struct DriveKey {
+    std::optional<std::string> Device, Directory;
+    bool operator==(const DriveKey &) const = default;
+};
+
+constexpr uint16_t DriveColours[] = {Blue,      Magenta, Green,        Brown,
+                                     LightBlue, Cyan,    LightMagenta, White};
+constexpr std::size_t ColouredDrives = std::size(DriveColours);
+constexpr uint16_t OtherDrivesColour = DarkGray;
+
+uint16_t DriveColour(std::size_t drive) {
+    return drive < ColouredDrives ? DriveColours[drive] : OtherDrivesColour;
+}
 
 struct Run {
     const HistoryEntry *Entry;
     int64_t Seconds;
+    std::size_t Drive = 0; // in the order of the drives' first runs
 };
 
 struct Point {
@@ -159,15 +184,27 @@ std::vector<std::string> PanelLabels(const std::vector<Run> &runs) {
     return labels;
 }
 
-std::string DeviceText(const HistoryEntry &entry) {
-    return entry.Device ? *entry.Device : std::string("unknown device");
+// Numbers each run's drive in the order of the drives' first runs; the first run of each.
+std::vector<const HistoryEntry *> NumberDrives(std::vector<Run> &runs) {
+    std::vector<DriveKey> keys;
+    std::vector<const HistoryEntry *> firsts;
+    for (Run &run : runs) {
+        const DriveKey key{run.Entry->Device, run.Entry->Drive};
+        const auto known = std::find(keys.begin(), keys.end(), key);
+        run.Drive = std::size_t(known - keys.begin());
+        if (known == keys.end()) {
+            keys.push_back(key);
+            firsts.push_back(run.Entry);
+        }
+    }
+    return firsts;
 }
 
 std::string SizeText(const HistoryEntry &entry) {
     return entry.FileBytes ? SiText(double(*entry.FileBytes), "B") : std::string("unknown size");
 }
 
-// The runs where the device or the test file's size changed, with what they changed to.
+// The runs where a drive's test file changed size since its run before, with the new size.
 struct Change {
     std::size_t Run;
     std::string Label;
@@ -175,12 +212,14 @@ struct Change {
 
 std::vector<Change> ChangesOf(const std::vector<Run> &runs) {
     std::vector<Change> changes;
-    for (std::size_t i = 1; i < runs.size(); ++i) {
-        const HistoryEntry &before = *runs[i - 1].Entry, &now = *runs[i].Entry;
-        if (now.Device != before.Device)
-            changes.push_back({i, DeviceText(now)});
-        else if (now.FileBytes != before.FileBytes)
-            changes.push_back({i, SizeText(now)});
+    std::vector<const HistoryEntry *> last; // each drive's run before
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Run &run = runs[i];
+        if (run.Drive >= last.size())
+            last.resize(run.Drive + 1, nullptr);
+        if (last[run.Drive] && last[run.Drive]->FileBytes != run.Entry->FileBytes)
+            changes.push_back({i, SizeText(*run.Entry)});
+        last[run.Drive] = run.Entry;
     }
     return changes;
 }
@@ -210,11 +249,13 @@ void LineOf(int x1, int y1, int x2, int y2, uint16_t colour) {
     Line(int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2));
 }
 
-void MeasuredMark(int x, int y) { FilledRect({x - 2, y - 2, x + 2, y + 2}, MeasuredColour); }
+void MeasuredMark(int x, int y, uint16_t colour) {
+    FilledRect({x - 2, y - 2, x + 2, y + 2}, colour);
+}
 
-void DisturbedMark(int x, int y) {
-    LineOf(x - 3, y - 3, x + 3, y + 3, DisturbedColour);
-    LineOf(x - 3, y + 3, x + 3, y - 3, DisturbedColour);
+void DisturbedMark(int x, int y, uint16_t colour) {
+    LineOf(x - 3, y - 3, x + 3, y + 3, colour);
+    LineOf(x - 3, y + 3, x + 3, y - 3, colour);
 }
 
 // The end of a text that must fit in width pixels: a device's path says most at its end.
@@ -225,6 +266,36 @@ std::string Fitted(const std::string &text, int width) {
     if (room <= 2)
         return {};
     return ".." + text.substr(text.size() - (room - 2));
+}
+
+// Texts on one row, each kept only where it stays clear of those already there.
+class TextRow {
+public:
+    explicit TextRow(int gap) : gap(gap) {}
+    bool Free(int left, int right) const {
+        return std::none_of(taken.begin(), taken.end(), [&](const std::pair<int, int> &t) {
+            return left <= t.second + gap && right >= t.first - gap;
+        });
+    }
+    void Take(int left, int right) { taken.emplace_back(left, right); }
+
+private:
+    int gap;
+    std::vector<std::pair<int, int>> taken;
+};
+
+// The panels' and the legend's places, from the number of panels and of legend entries.
+struct Layout {
+    int LegendRows;  // of drives, two entries a row
+    int LegendTop;   // the legend's frame, down to y 477
+    int PanelBottom; // the lowest row of the panels
+};
+
+Layout LayoutFor(std::size_t drives) {
+    const std::size_t entries = std::min(drives, ColouredDrives) + (drives > ColouredDrives);
+    const int rows = int((entries + 1) / 2);
+    const int top = 460 - 10 * rows;
+    return {rows, top, top - 5};
 }
 
 class Panel {
@@ -287,27 +358,81 @@ private:
         LineOf(PL, PT, PL, PB, AxisColour);
         LineOf(PL, PB, PR, PB, AxisColour);
         for (const Run &run : runs)
-            LineOf(X(run.Seconds), PB + 1, X(run.Seconds), PB + 3, AxisColour);
-        const std::string &first = runs.front().Entry->Time, &last = runs.back().Entry->Time;
-        if (runs.back().Seconds == runs.front().Seconds) {
-            const int x = X(runs.front().Seconds);
-            Text(x - 40, PB + 6, first.substr(0, 10), AxisColour);
-            Text(x - 20, PB + 15, first.substr(11, 5), AxisColour);
+            LineOf(X(run.Seconds), PB + 1, X(run.Seconds), PB + 3, DriveColour(run.Drive));
+        DrawTimes();
+    }
+
+    // The first and last runs' dates and times at the ends, and ticks between them at the
+    // smallest step whose labels stand apart.
+    void DrawTimes() const {
+        const int64_t t0 = runs.front().Seconds, t1 = runs.back().Seconds;
+        if (t1 == t0) {
+            const int x = X(t0);
+            Text(x - 40, PB + 6, DateText(t0), AxisColour);
+            Text(x - 20, PB + 15, TickLabel(t0, TickText::Minutes), AxisColour);
             return;
         }
-        Text(PL, PB + 6, first.substr(0, 10), AxisColour);
-        Text(PL, PB + 15, first.substr(11, 5), AxisColour);
-        TextEndingAt(PR, PB + 6, last.substr(0, 10), AxisColour);
-        TextEndingAt(PR, PB + 15, last.substr(11, 5), AxisColour);
+        const std::optional<TimeStep> step = StepBetween(t0, t1);
+        // Seconds at the ends when the ticks count them, or when no tick fits in under a minute.
+        const TickText endTime = (step ? TextOfStep(*step) == TickText::Seconds : t1 - t0 < Minute)
+                                     ? TickText::Seconds
+                                     : TickText::Minutes;
+        const int timeWidth = TickTextWidth(endTime);
+        Text(PL, PB + 6, DateText(t0), AxisColour);
+        Text(PL, PB + 15, TickLabel(t0, endTime), AxisColour);
+        TextEndingAt(PR, PB + 6, DateText(t1), AxisColour);
+        TextEndingAt(PR, PB + 15, TickLabel(t1, endTime), AxisColour);
+        TextRow dates(TickGap), times(TickGap);
+        dates.Take(PL, PL + 79);
+        dates.Take(PR - 79, PR);
+        times.Take(PL, PL + timeWidth - 1);
+        times.Take(PR + 1 - timeWidth, PR);
+        if (!step)
+            return;
+        // The ticks' labels on the second row, where the ends take less room.
+        const TickText text = TextOfStep(*step);
+        const std::vector<int64_t> ticks =
+            TicksBetween(*step, t0, t1, MaxTicks).value_or(std::vector<int64_t>());
+        for (const int64_t tick : ticks) {
+            const int x = X(tick);
+            LineOf(x, PB - 4, x, PB - 1, AxisColour);
+            Label(times, x, PB + 15, TickLabel(tick, text));
+            // A new day among the times: its date above.
+            if ((text == TickText::Seconds || text == TickText::Minutes) && tick % Day == 0)
+                Label(dates, x, PB + 6, TickLabel(tick, TickText::Days));
+        }
+    }
+
+    // A tick's label centred on its x, where it stays clear of the others on its row.
+    void Label(TextRow &row, int x, int y, const std::string &text) const {
+        const int left = x - 4 * int(text.size()), right = left + 8 * int(text.size()) - 1;
+        if (left < PL || right > PR || !row.Free(left, right))
+            return;
+        row.Take(left, right);
+        Text(left, y, text, AxisColour);
+    }
+
+    // The smallest step whose ticks stand a label and a gap apart; none when even the largest
+    // puts them closer.
+    std::optional<TimeStep> StepBetween(int64_t t0, int64_t t1) const {
+        for (const TimeStep &step : time_axis::TimeSteps()) {
+            const std::optional<std::vector<int64_t>> ticks = TicksBetween(step, t0, t1, MaxTicks);
+            if (!ticks)
+                continue;
+            const int room = TickTextWidth(TextOfStep(step)) + TickGap;
+            bool apart = true;
+            for (std::size_t i = 1; i < ticks->size() && apart; ++i)
+                apart = X((*ticks)[i]) - X((*ticks)[i - 1]) >= room;
+            if (apart)
+                return step;
+        }
+        return std::nullopt;
     }
 
     void DrawChanges(const std::vector<Change> &changes) const {
         // Labels on three rows; a label takes the first row where it touches no other, and one that
         // finds none is left out.
-        struct Placed {
-            int Left, Right, Row;
-        };
-        std::vector<Placed> placed;
+        std::vector<TextRow> rows(3, TextRow(4));
         for (const Change &change : changes)
             for (int y = PT; y < PB; y += 2)
                 PutPixel(int16_t(X(runs[change.Run].Seconds)), int16_t(y), ChangeColour);
@@ -321,24 +446,16 @@ private:
                 left = x - 2 - 8 * int(text.size());
             }
             const int right = left + 8 * int(text.size()) - 1;
-            int row = -1;
-            for (int candidate = 0; candidate < 3; ++candidate) {
-                const bool free = std::none_of(placed.begin(), placed.end(), [&](const Placed &p) {
-                    return p.Row == candidate && left <= p.Right + 4 && right >= p.Left - 4;
-                });
-                if (free) {
-                    row = candidate;
-                    break;
-                }
-            }
+            const auto row = std::find_if(rows.begin(), rows.end(),
+                                          [&](const TextRow &r) { return r.Free(left, right); });
             // Changes too close together for three rows keep their line without a label, rather
             // than a label written over another.
-            if (row < 0)
+            if (text.empty() || row == rows.end())
                 continue;
-            placed.push_back({left, right, row});
+            row->Take(left, right);
             // On a box of the panel's colour, which cuts the other changes' lines: a label is
             // seen beside its own line only.
-            const int top = PT + 2 + 10 * row;
+            const int top = PT + 2 + 10 * int(row - rows.begin());
             FilledRect({left - 1, top - 1, right + 1, top + 8}, PanelColour);
             Text(left, top, text, ChangeColour);
         }
@@ -350,20 +467,32 @@ private:
             Text((PL + PR) / 2 - 4 * int(none.size()), (PT + PB) / 2 - 4, none, GridColour);
             return;
         }
-        for (std::size_t i = 1; i < runs.size(); ++i)
-            if (points[i - 1].Plotted && points[i].Plotted)
-                LineOf(X(runs[i - 1].Seconds), Y(points[i - 1].Figure), X(runs[i].Seconds),
-                       Y(points[i].Figure), LineColour);
+        // Each drive's line joins its runs in turn, across other drives' runs between them, and
+        // breaks where one of its runs has no figure.
+        std::vector<std::optional<std::size_t>> before; // each drive's run before
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const std::size_t drive = runs[i].Drive;
+            if (drive >= before.size())
+                before.resize(drive + 1);
+            if (const std::optional<std::size_t> b = before[drive];
+                b && points[*b].Plotted && points[i].Plotted)
+                LineOf(X(runs[*b].Seconds), Y(points[*b].Figure), X(runs[i].Seconds),
+                       Y(points[i].Figure), DriveColour(drive));
+            before[drive] = i;
+        }
         for (std::size_t i = 0; i < runs.size(); ++i) {
             if (!points[i].Plotted)
                 continue;
             const int x = X(runs[i].Seconds), y = Y(points[i].Figure);
             if (points[i].Disturbed)
-                DisturbedMark(x, y);
+                DisturbedMark(x, y, DriveColour(runs[i].Drive));
             else
-                MeasuredMark(x, y);
+                MeasuredMark(x, y, DriveColour(runs[i].Drive));
         }
     }
+
+    static constexpr int TickGap = 8;
+    static constexpr std::size_t MaxTicks = 320;
 
     Rect frame;
     const std::vector<Run> &runs;
@@ -373,47 +502,73 @@ private:
     Scale scale;
 };
 
-Rect PanelFrame(std::size_t k, std::size_t count) {
+Rect PanelFrame(std::size_t k, std::size_t count, const Layout &layout) {
     const int columns = count == 1 ? 1 : 2;
     const int rows = int((count + columns - 1) / columns);
     const int width = (632 - 6 * (columns - 1)) / columns;
-    const int height = (432 - 6 * (rows - 1)) / rows;
+    const int height = (layout.PanelBottom - 23 - 6 * (rows - 1)) / rows;
     const int left = 4 + int(k % columns) * (width + 6);
     const int top = 24 + int(k / columns) * (height + 6);
     return {left, top, left + width - 1, top + height - 1};
 }
 
-void DrawTitleAndLegend(const std::vector<Run> &runs) {
+void DrawTitle(std::size_t runs, const std::string &choice) {
     FilledRect({0, 0, 639, 19}, StripColour);
     SetTextStyle(SansSerifFont, HorizDir, 1);
     Text(5, 3, "RUN HISTORY...", TitleColour);
     SetTextStyle(DefaultFont, HorizDir, 1);
-    const HistoryEntry &first = *runs.front().Entry;
-    const std::string runsText =
-        std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs");
-    TextEndingAt(
-        634, 6,
-        runsText + Fitted(", the first on " + DeviceText(first) + ", " + SizeText(first) + " file",
-                          634 - 130 - 8 * int(runsText.size())),
-        White);
+    const std::string what =
+        "figures against time of " + std::to_string(runs) + (runs == 1 ? " run: " : " runs: ");
+    TextEndingAt(634, 6,
+                 what + Fitted(choice.empty() ? std::string("all in the history") : choice,
+                               634 - 130 - 8 * int(what.size())),
+                 White);
+}
 
-    FilledRect({4, 460, 635, 477}, PanelColour);
+// A drive's name in the legend: its device whole, its directory's end as far as it fits, and
+// its first test file's size.
+std::string DriveName(const HistoryEntry &first, int width) {
+    const std::string size = ", " + SizeText(first);
+    std::string name = first.Device ? *first.Device : std::string("unknown device");
+    const int room = width - 8 * int(name.size() + 1 + size.size());
+    // Appended piece by piece: GCC 12 takes " " + a string for an overlapping copy.
+    if (first.Drive && room >= 24)
+        name.append(" ").append(Fitted(*first.Drive, room));
+    return Fitted(name.append(size), width);
+}
+
+void DrawLegend(const Layout &layout, const std::vector<const HistoryEntry *> &drives) {
+    FilledRect({4, layout.LegendTop, 635, 477}, PanelColour);
     SetColor(StripColour);
-    Rectangle(4, 460, 635, 477);
-    const int y = 468;
-    MeasuredMark(14, y);
+    Rectangle(4, int16_t(layout.LegendTop), 635, 477);
+    const int y = layout.LegendTop + 8;
+    MeasuredMark(14, y, AxisColour);
     Text(22, y - 3, "measured", AxisColour);
-    DisturbedMark(110, y);
+    DisturbedMark(110, y, AxisColour);
     Text(118, y - 3, "disturbed (stopped)", AxisColour);
     for (int row = y - 5; row <= y + 5; row += 2)
         PutPixel(284, int16_t(row), ChangeColour);
-    Text(290, y - 3, "new device or file size", AxisColour);
+    Text(290, y - 3, "new test file size", AxisColour);
     TextEndingAt(628, y - 3, "times in UTC", AxisColour);
+
+    // Two drives a row: a piece of its line with a mark in its colour, then its name.
+    const std::size_t shown = std::min(drives.size(), ColouredDrives);
+    for (std::size_t d = 0; d < shown + (drives.size() > shown); ++d) {
+        const int left = 10 + 314 * int(d % 2), row = y + 10 + 10 * int(d / 2);
+        const uint16_t colour = DriveColour(d);
+        LineOf(left, row, left + 16, row, colour);
+        MeasuredMark(left + 8, row, colour);
+        const std::string name = d < shown
+                                     ? DriveName(*drives[d], 314 - 24 - 8)
+                                     : std::to_string(drives.size() - shown) + " other drives";
+        Text(left + 24, row - 3, name, AxisColour);
+    }
 }
 
 } // namespace
 
-std::string PlotHistory(const std::vector<HistoryEntry> &entries, const std::string &pngPath) {
+std::string PlotHistory(const std::vector<HistoryEntry> &entries, const std::string &pngPath,
+                        const std::string &choice) {
     if (entries.empty())
         return "the history holds no runs";
     std::vector<Run> runs;
@@ -427,16 +582,19 @@ std::string PlotHistory(const std::vector<HistoryEntry> &entries, const std::str
     const std::vector<std::string> labels = PanelLabels(runs);
     if (labels.empty())
         return "the runs of the history hold no figures";
+    const std::vector<const HistoryEntry *> drives = NumberDrives(runs);
     const std::vector<Change> changes = ChangesOf(runs);
+    const Layout layout = LayoutFor(drives.size());
 
     int16_t driver = VGA, mode = VGAHi;
     InitGraph(driver, mode, "");
     {
         const DrawingBatch batch;
         FilledRect({0, 0, ScreenWidth - 1, ScreenHeight - 1}, Screen);
-        DrawTitleAndLegend(runs);
+        DrawTitle(runs.size(), choice);
+        DrawLegend(layout, drives);
         for (std::size_t k = 0; k < labels.size(); ++k)
-            Panel(PanelFrame(k, labels.size()), runs, labels[k]).Draw(changes);
+            Panel(PanelFrame(k, labels.size(), layout), runs, labels[k]).Draw(changes);
     }
     if (!SaveFramebufferPng(pngPath))
         return "the plot could not be written to " + Printable(pngPath);

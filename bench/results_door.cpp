@@ -15,12 +15,14 @@
 #include "platform/runtime/dos.h"
 #include "platform/runtime/short_string.h"
 
-// What a row says: its figure, or that there is none of the device's: nothing was measured, or
-// the process was stopped inside the phase, so its time counts the stop.
-ShortString<20> FigureText(int64_t figure, bool disturbed) {
+// What a row says: its figure, or that there is none of the device's: the user stopped its phase,
+// nothing was measured, or the process was stopped inside the phase, so its time counts the stop.
+ShortString<20> FigureText(int64_t figure, RowMark mark) {
+    if (mark == RowMark::Stopped)
+        return "Stopped";
     if (figure == 0)
         return "Not tested";
-    if (disturbed)
+    if (mark == RowMark::Disturbed)
         return "Disturbed (stopped)";
     return Str(figure) + " bytes/sec";
 }
@@ -70,15 +72,21 @@ void ShowResultsDoor() {
                                 App.RandResult};
     const bool disturbed[4] = {App.SeqDisturbed[1], App.SeqDisturbed[2], App.SeqDisturbed[3],
                                App.RandDisturbed};
+    // The phase the user stopped; those measured before it keep their figures, those it kept
+    // from running are empty: "Not tested".
+    const bool stopped[4] = {App.SeqStopped[1], App.SeqStopped[2], App.SeqStopped[3],
+                             App.RandStopped};
     for (int16_t i = 1; i <= 4; ++i) {
         const ShortString<20> label = labels ? labels[i - 1] : std::string_view();
         DrawFigureLabel(125 + 40 * i, label.View());
     }
     for (int16_t i = 1; i <= 4; ++i) {
-        // A disturbed figure draws no bar of its length: the bar of an empty slot.
-        const int64_t length = disturbed[i - 1] ? 0 : figures[i - 1] / 30000;
-        DrawFigureBar(125 + 40 * i, 25, 125, length,
-                      FigureText(figures[i - 1], disturbed[i - 1]).View());
+        // A disturbed or stopped figure draws no bar of its length: the bar of an empty slot.
+        const RowMark mark = stopped[i - 1]     ? RowMark::Stopped
+                             : disturbed[i - 1] ? RowMark::Disturbed
+                                                : RowMark::Measured;
+        const int64_t length = mark == RowMark::Measured ? figures[i - 1] / 30000 : 0;
+        DrawFigureBar(125 + 40 * i, 25, 125, length, FigureText(figures[i - 1], mark).View());
     }
     SetTextStyle(SansSerifFont, HorizDir, 1);
     OutTextXY(150, 345, "Press Space to key to continoue...");

@@ -21,6 +21,9 @@ void DrawFigureLabel(int16_t top, std::string_view label);
 // wide), height pixels high, and its text on it in yellow.
 void DrawFigureBar(int16_t top, int16_t height, int16_t left, int64_t length,
                    std::string_view text);
-// A row's text: the figure in bytes per second, "Not tested" for 0, or "Disturbed (stopped)" for
-// a figure timed across a stop of the process.
-ShortString<20> FigureText(int64_t figure, bool disturbed);
+// What a row's figure is: measured, timed across a stop of the process (SIGSTOP, Ctrl+Z), or
+// none because the user stopped its phase (Esc).
+enum class RowMark { Measured, Disturbed, Stopped };
+// A row's text: the figure in bytes per second, "Not tested" for 0, "Disturbed (stopped)" for a
+// disturbed figure, or "Stopped" for a phase the user stopped.
+ShortString<20> FigureText(int64_t figure, RowMark mark);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "appstate/app_state.h"
+#include "bench/devices.h"
 #include "bench/dispatch.h"
 #include "bench/history.h"
 #include "bench/transfer.h"
@@ -69,6 +70,29 @@ std::string Field(const std::string &line, const std::string &label) {
         return "";
     const std::size_t start = at + key.size();
     return line.substr(start, line.find(" |", start) - start);
+}
+
+// Whether the results door's row (1 to 4) reads text in its yellow 8 x 8 letters, and nothing
+// after it: the pixels of the row's text box and one letter more are yellow just where text
+// drawn alone there inks them. The screen is left as it was.
+bool RowReads(int row, const std::string &text) {
+    const int16_t x = 126, y = int16_t(127 + 40 * row);
+    const int16_t right = int16_t(x + 8 * text.size() + 7), bottom = int16_t(y + 7);
+    const std::vector<uint8_t> before(FramebufferPixels(),
+                                      FramebufferPixels() + ScreenWidth * ScreenHeight);
+    SetFillStyle(SolidFill, Black);
+    Bar(x, y, right, bottom);
+    SetTextStyle(DefaultFont, HorizDir, 1);
+    SetColor(Yellow);
+    OutTextXY(x, y, text);
+    bool same = true;
+    for (int16_t py = y; py <= bottom; ++py)
+        for (int16_t px = x; px <= right; ++px) {
+            const uint8_t was = before[std::size_t(py) * ScreenWidth + std::size_t(px)];
+            same = same && (GetPixel(px, py) == Yellow) == (was == Yellow);
+            PutPixel(px, py, was);
+        }
+    return same;
 }
 
 bool IsFigure(const std::string &value) {
@@ -172,6 +196,18 @@ TEST_P(StopAtPhase, GivesNoFigureOfTheStoppedPhaseAndLeavesNoPartialFile) {
             EXPECT_TRUE(IsFigure(Field(line, label))) << label << " in " << line;
         else
             EXPECT_EQ(Field(line, label), value) << label << " in " << line;
+    }
+
+    // The results door says it too: the stopped row "Stopped", the figures measured before it,
+    // "Not tested" on the rows the stop kept from running.
+    const std::string_view *labels = ResultLabels(c.Device);
+    for (int row = 1; row <= 4; ++row) {
+        const std::string label(labels[row - 1]);
+        const std::string &recorded = c.Record.at(label);
+        std::string text = recorded == "stopped" ? "Stopped" : "Not tested";
+        if (recorded == "figure")
+            text = (Field(line, label) + " bytes/sec").substr(0, 20);
+        EXPECT_TRUE(RowReads(row, text)) << "row " << row << " does not read " << text;
     }
 
     // The history keeps the run with the same marks.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -573,26 +574,43 @@ bool TextShown(int16_t x, int16_t y, const std::string &text, uint8_t colour, ui
 constexpr int16_t RowTop(int k) { return int16_t(150 + 22 * k); }
 constexpr int16_t BarProbeY(int k) { return int16_t(RowTop(k) + 14); } // below the bar's text
 
+// Each test's rows as its results door labels them.
+const std::vector<std::string> &LabelsOfTest(const std::string &test) {
+    static const std::vector<std::string> Hdd = {"64K Seq.R", "32K SeqR", "64K Write",
+                                                 "Rand. Read"},
+                                          Fdd = {"1K Seq.Read", "NO test", "1K Seq.Write",
+                                                 "Rand. Read"},
+                                          Cd = {"Seq.Read", "No test", "No test", "Rand. Read"};
+    return test == "FDD" ? Fdd : test == "CD" ? Cd : Hdd;
+}
+
+// A made-up run on day (1 to 31) of December 2026, at 0D:3M with D = day % 10 and M = day % 6.
 HistoryEntry MadeUpRun(int day, std::optional<std::string> device, std::optional<std::string> drive,
-                       const char *kind, FigureMark mark, int64_t figure) {
+                       const char *kind, FigureMark mark, int64_t figure,
+                       const std::string &test = "HDD") {
     HistoryEntry entry;
     entry.Time = "2026-12-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "T0" +
                  std::to_string(day % 10) + ":3" + std::to_string(day % 6) + ":00Z";
     entry.Program = "korvena";
     entry.Version = "1.0.0";
     entry.Host = "box";
-    entry.Test = "HDD";
+    entry.Test = test;
     entry.Kind = kind;
-    entry.Letter = "c";
+    entry.Letter = test == "FDD" ? "a" : test == "CD" ? "d" : "c";
     entry.Drive = drive;
     entry.Device = device;
-    const char *labels[4] = {"64K Seq.R", "32K SeqR", "64K Write", "Rand. Read"};
-    for (const char *label : labels)
+    for (const std::string &label : LabelsOfTest(test))
         entry.Figures.push_back({label, std::nullopt, FigureMark::NotTested, std::nullopt});
     entry.Figures[0].Mark = mark;
     if (mark == FigureMark::Measured || mark == FigureMark::Disturbed)
         entry.Figures[0].BytesPerSecond = figure;
     return entry;
+}
+
+// The door's row label of MadeUpRun's run of that day and kind.
+std::string RowLabelOf(int day, const std::string &kind) {
+    return "2026-12-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + " 0" +
+           std::to_string(day % 10) + ":3" + std::to_string(day % 6) + " " + kind;
 }
 
 class HistoryDoor : public Keys {
@@ -616,12 +634,15 @@ protected:
         Keys::TearDown();
     }
 
-    // C:'s directory mounted from source ("ext4 /dev/sdc1", or "tmpfs tmpfs": no block device).
+    // C:'s, A:'s and D:'s directories mounted from source ("ext4 /dev/sdc1", or "tmpfs tmpfs": no
+    // block device).
     void OnDevice(const std::string &source) {
         const fs::path table = drive / "mountinfo";
-        std::ofstream(table) << "20 1 0:30 / / rw,relatime - overlay overlay rw\n"
-                             << "22 20 8:33 / " << (drive / "c").string() << " rw,relatime - "
-                             << source << " rw\n";
+        std::ofstream out(table);
+        out << "20 1 0:30 / / rw,relatime - overlay overlay rw\n";
+        for (const char *folder : {"c", "a", "d"})
+            out << "22 20 8:33 / " << (drive / folder).string() << " rw,relatime - " << source
+                << " rw\n";
         const std::string fixtures = std::string(KORVENA_SOURCE_DIR) + "/tests/drives/";
         drives::UseDriveSources({table.string(), fixtures + "sys/class/block"});
     }
@@ -638,10 +659,10 @@ protected:
                 file << broken << "\n";
         }
     }
-    // The door as R from the hard-disk door shows it, left open by a Space not yet typed.
-    void ShowDoor() {
+    // The door as R from the drive door of mode shows it, left open by a Space not yet typed.
+    void ShowDoor(std::string_view mode = "HDD") {
         headless::TypeWhenAsked(" ");
-        ShowHistoryDoor("HDD");
+        ShowHistoryDoor(mode);
         EXPECT_EQ(headless::KeysNotYetTyped(), 0u);
     }
 
@@ -649,13 +670,15 @@ protected:
 };
 
 // Twelve runs on C:'s device (days 1 to 12, the figure day x 1 MB/s; day 11 a random run with no
-// sequential figure, day 9 timed across a stop), two newer on another device and one broken line:
-// the door shows days 12 down to 3, each bar in proportion to the largest shown.
+// sequential figure, day 9 timed across a stop, day 7 stopped by the user), two newer on another
+// device and one broken line: the door shows days 12 down to 3, each bar in proportion to the
+// largest shown.
 std::vector<HistoryEntry> MadeUpHistory(const std::string &directory) {
     std::vector<HistoryEntry> entries;
     for (int day = 1; day <= 12; ++day) {
         const FigureMark mark = day == 11  ? FigureMark::NotTested
                                 : day == 9 ? FigureMark::Disturbed
+                                : day == 7 ? FigureMark::Stopped
                                            : FigureMark::Measured;
         entries.push_back(MadeUpRun(day, "/dev/sdc1", directory, day == 11 ? "ran" : "seq", mark,
                                     int64_t(day) * 1'000'000));
@@ -678,18 +701,17 @@ TEST_F(HistoryDoor, ShowsTheLastTenRunsOfTheDrivesDeviceNewestFirst) {
     for (int k = 0; k < 10; ++k) {
         const int day = 12 - k;
         SCOPED_TRACE("row " + std::to_string(k) + ", day " + std::to_string(day));
-        const std::string label = "2026-12-" + std::string(day < 10 ? "0" : "") +
-                                  std::to_string(day) + " 0" + std::to_string(day % 10) + ":3" +
-                                  std::to_string(day % 6) + (day == 11 ? " ran" : " seq");
+        const std::string label = RowLabelOf(day, day == 11 ? "ran" : "seq");
         EXPECT_TRUE(TextShown(22, RowTop(k), label, White, LightGray)) << label;
         const int16_t y = BarProbeY(k);
-        if (day == 11 || day == 9) {
+        if (day == 11 || day == 9 || day == 7) {
             ExpectColours({{200, y, Magenta, "the empty row's bar"},
                            {189, y, LightGray, "left of the empty bar"},
                            {211, y, LightGray, "right of the empty bar"}});
-            EXPECT_TRUE(TextShown(211, RowTop(k) + 2,
-                                  day == 11 ? "Not tested" : "Disturbed (stopped)", Yellow,
-                                  LightGray));
+            const char *text = day == 11  ? "Not tested"
+                               : day == 9 ? "Disturbed (stopped)"
+                                          : "Stopped";
+            EXPECT_TRUE(TextShown(211, RowTop(k) + 2, text, Yellow, LightGray)) << text;
             continue;
         }
         const int16_t right = int16_t(190 + day * 380 / 12);
@@ -718,7 +740,7 @@ TEST_F(HistoryDoor, ADriveOnNoBlockDeviceIsFoundByItsDirectory) {
         MadeUpRun(3, std::nullopt, "/elsewhere", "seq", FigureMark::Measured, 3'000'000),
         MadeUpRun(4, std::nullopt, directory, "full", FigureMark::Measured, 4'000'000),
     };
-    const std::vector<HistoryEntry> runs = RunsOfDevice(entries, key);
+    const std::vector<HistoryEntry> runs = RunsOfDoor(entries, key);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0], entries[3]);
     EXPECT_EQ(runs[1], entries[0]);
@@ -731,6 +753,51 @@ TEST_F(HistoryDoor, ADriveOnNoBlockDeviceIsFoundByItsDirectory) {
                    {int16_t(191 + 380 / 4), BarProbeY(1), LightGray, "right of the quarter"}});
 }
 
+// Each drive door shows the runs of its own test only, headed by that test's first label: the
+// hard disk's C:, the floppy's A: and the CD-ROM's D: are three folders of one disk, and the
+// newest run of that disk is another door's.
+struct OwnRunsCase {
+    const char *Mode;
+    const char *Heading;
+    std::vector<int> Days; // the rows, newest first
+    const char *Kind;
+};
+
+const OwnRunsCase OwnRunsCases[] = {
+    {"HDD", "/dev/sdc1: 64K Seq.R, newest first (UTC)", {4, 1}, "seq"},
+    {"FDD", "/dev/sdc1: 1K Seq.Read, newest first (UTC)", {5, 2}, "full"},
+    {"CD", "/dev/sdc1: Seq.Read, newest first (UTC)", {6, 3}, "ran"},
+};
+
+TEST_F(HistoryDoor, EachDoorShowsTheRunsOfItsOwnTest) {
+    for (const char *folder : {"a", "d"})
+        fs::create_directories(drive / folder);
+    std::vector<HistoryEntry> entries;
+    for (int day = 1; day <= 6; ++day) {
+        const OwnRunsCase &owner = OwnRunsCases[(day - 1) % 3];
+        const char *folder = day % 3 == 1 ? "c" : day % 3 == 2 ? "a" : "d";
+        entries.push_back(MadeUpRun(day, "/dev/sdc1", (drive / folder).string(), owner.Kind,
+                                    FigureMark::Measured, int64_t(day) * 1'000'000, owner.Mode));
+    }
+    WriteHistory(entries);
+    for (const OwnRunsCase &c : OwnRunsCases) {
+        SCOPED_TRACE(c.Mode);
+        StartOnC();
+        SetDrive('a', (drive / "a").string());
+        SetDrive('d', (drive / "d").string());
+        ShowDoor(c.Mode);
+        EXPECT_TRUE(TextShown(25, 132, c.Heading, Black, LightGray)) << c.Heading;
+        for (std::size_t k = 0; k < c.Days.size(); ++k)
+            EXPECT_TRUE(
+                TextShown(22, RowTop(int(k)), RowLabelOf(c.Days[k], c.Kind), White, LightGray))
+                << "row " << k;
+        // The newer run's bar is the longest, ending at 570; no third row.
+        ExpectColours({{570, BarProbeY(0), Magenta, "the first row's bar ends at 570"},
+                       {571, BarProbeY(0), LightGray, "right of it"}});
+        EXPECT_FALSE(AnyPixel(21, RowTop(1) + 19, 599, RowTop(9) + 18, Magenta)) << "a third row";
+    }
+}
+
 struct EmptyCase {
     const char *Name;
     bool Off;     // KORVENA_HISTORY=off
@@ -739,8 +806,8 @@ struct EmptyCase {
 };
 
 const EmptyCase EmptyCases[] = {
-    {"NoFile", false, false, "No runs of /dev/sdc1 in the history yet."},
-    {"OtherDevicesOnly", false, true, "No runs of /dev/sdc1 in the history yet."},
+    {"NoFile", false, false, "No HDD runs of /dev/sdc1 in the history yet."},
+    {"OtherDevicesOnly", false, true, "No HDD runs of /dev/sdc1 in the history yet."},
     {"Off", true, true, "The history is off (KORVENA_HISTORY=off)."},
 };
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "appstate/app_state.h"
@@ -119,6 +120,24 @@ void Figures() {
     Halt(failure->Code);
 }
 
+// The filters given, as the plot's title names them: "test HDD, device /dev/sda1".
+std::string ChoiceText(const HistoryFilter &filter) {
+    std::string text;
+    const std::pair<const char *, const std::optional<std::string> &> parts[] = {
+        {"test", filter.Test},
+        {"kind", filter.Kind},
+        {"device", filter.Device},
+        {"drive", filter.Drive}};
+    for (const auto &[name, value] : parts) {
+        if (!value)
+            continue;
+        if (!text.empty())
+            text += ", ";
+        text.append(name).append(" ").append(Printable(*value));
+    }
+    return text;
+}
+
 void History() {
     const std::string path = HistoryFile();
     if (path.empty()) {
@@ -148,7 +167,8 @@ void History() {
                          reading.Entries.empty() ? "" : " is one of those asked for");
     }
     if (!request.Plot.empty()) {
-        if (const std::string problem = PlotHistory(runs, request.Plot); !problem.empty()) {
+        if (const std::string problem = PlotHistory(runs, request.Plot, ChoiceText(request.Filter));
+            !problem.empty()) {
             std::fprintf(stderr, "korvena-figures: %s\n", Printable(problem).c_str());
             Halt(NotWrittenStatus);
         }
