@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/device/clocks.h"
 #include "bench/device/job_plan.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_error.h"
@@ -113,6 +114,7 @@ public:
         uint64_t NanosecondsLeft = 0; // of the measuring, at the monotonic time asked about
     };
     Reading Read(uint64_t nowNanoseconds) const;
+    Reading Read() const { return Read(MonotonicNanoseconds()); }
 
     // The run's side.
     void Begin(const Settings &settings, int jobsToRun, uint64_t fileBytes);

@@ -13,26 +13,12 @@
 #include <memory>
 #include <span>
 #include <string_view>
-#include <time.h>
 
+#include "bench/device/clocks.h"
 #include "bench/device/job_plan.h"
 #include "bench/device/latency_histogram.h"
 
 namespace device {
-
-// The monotonic clock in nanoseconds, which every pass is timed on.
-inline uint64_t MonotonicNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
-}
-
-// The CPU time the calling thread has used, in nanoseconds.
-inline uint64_t ThreadCpuNanoseconds() {
-    timespec used{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-    return uint64_t(used.tv_sec) * 1000000000u + uint64_t(used.tv_nsec);
-}
 
 struct PassRequest {
     uint64_t FileBytes = 0;

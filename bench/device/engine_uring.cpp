@@ -3,10 +3,10 @@
 
 // The io_uring engine (liburing): one ring per job, as deep as the job's queue, with the file and
 // the blocks registered once, so a request costs the kernel no file lookup and no page pinning.
-// The loop is one io_uring_enter per batch (submit what the last batch freed, wait for one more
-// completion) and one clock reading per batch: the completions are timed at it and the requests
-// that replace them are stamped with it, so that nothing else runs between two batches but the
-// bookkeeping of the requests themselves.
+// The loop: wait (only when no completion is there) for a batch of completions, read the clock
+// once and time the batch's requests at it, and replace each completed request at once with one
+// io_uring_enter, stamped with the clock read after the one before; nothing else runs between
+// two batches but the bookkeeping of the requests themselves.
 #include <liburing.h>
 
 #include <cerrno>
@@ -22,10 +22,11 @@ namespace device {
 
 namespace {
 
-// Only this thread submits, and completions are worked off when it waits for them: the kernel
-// then does the least per request. Kernels before 6.1 refuse those flags; before 5.19 the second.
+// Only this thread submits, and completions are posted when it enters the kernel (which it does
+// for every request), with no interrupt to tell it: the kernel then does the least per request.
+// Kernels before 6.0 refuse the first flag, before 5.19 the second.
 int SetUpRing(unsigned entries, io_uring &ring) {
-    constexpr unsigned FlagSets[] = {IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN,
+    constexpr unsigned FlagSets[] = {IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN,
                                      IORING_SETUP_COOP_TASKRUN, 0};
     int result = -EINVAL;
     for (const unsigned flags : FlagSets) {
@@ -44,7 +45,7 @@ class UringRunner final : public JobRunner {
 public:
     UringRunner(int handle, const Job &job)
         : job_(job), handle_(handle), buffers_(job.BlockBytes, job.QueueDepth),
-          submittedAt_(job.QueueDepth) {}
+          submittedAt_(job.QueueDepth), completions_(job.QueueDepth) {}
     ~UringRunner() override {
         if (ready_)
             io_uring_queue_exit(&ring_);
@@ -99,6 +100,7 @@ private:
     int handle_;
     RequestBuffers buffers_;
     std::vector<uint64_t> submittedAt_; // per slot: the clock reading of its request's submission
+    std::vector<io_uring_cqe *> completions_; // one batch's
     io_uring ring_{};
     bool ready_ = false, fixedFile_ = false, fixedBuffers_ = false;
     uint64_t serial_ = 0;
@@ -120,24 +122,29 @@ void UringRunner::RunPass(const PassRequest &request, PassOutcome &outcome) {
         request.DurationNanoseconds ? start + request.DurationNanoseconds : UINT64_MAX;
     for (uint16_t slot = 0; slot < job_.QueueDepth && mayIssue(); ++slot, ++issued, ++inFlight)
         Issue(slot, offsets.Next(), start);
+    io_uring_submit(&ring_);
 
     uint64_t now = start;
     while (inFlight > 0) {
-        const int waited = io_uring_submit_and_wait(&ring_, 1);
-        if (waited < 0 && waited != -EINTR && waited != -EAGAIN && waited != -EBUSY) {
-            outcome.Error = -waited; // the ring itself failed: what is in flight goes with it
-            break;
+        if (io_uring_cq_ready(&ring_) == 0) {
+            const int waited = io_uring_submit_and_wait(&ring_, 1);
+            if (waited < 0 && waited != -EINTR && waited != -EAGAIN && waited != -EBUSY) {
+                outcome.Error = -waited; // the ring itself failed: what is in flight goes with it
+                break;
+            }
         }
+        // The batch is what has completed by now; what completes while it is worked off belongs
+        // to the next one, timed then.
+        const unsigned ready =
+            io_uring_peek_batch_cqe(&ring_, completions_.data(), unsigned(completions_.size()));
         now = MonotonicNanoseconds();
         if (refill && (now >= deadline || stop.load(std::memory_order_relaxed))) {
             outcome.Stopped = now < deadline || limit != 0;
             refill = false;
         }
-        unsigned head = 0, seen = 0;
-        uint64_t moved = 0;
-        io_uring_cqe *cqe = nullptr;
-        io_uring_for_each_cqe(&ring_, head, cqe) {
-            ++seen;
+        uint64_t moved = 0, submitted = now;
+        for (unsigned i = 0; i < ready; ++i) {
+            const io_uring_cqe *cqe = completions_[i];
             const auto slot = uint16_t(cqe->user_data);
             outcome.Latency.Record(now - submittedAt_[slot]);
             if (cqe->res == int(blockBytes)) [[likely]] {
@@ -149,14 +156,19 @@ void UringRunner::RunPass(const PassRequest &request, PassOutcome &outcome) {
                 outcome.Short = outcome.Short || cqe->res >= 0;
                 refill = false;
             }
-            if (mayIssue()) {
-                Issue(slot, offsets.Next(), now);
-                ++issued;
-            } else {
+            if (!mayIssue()) {
                 --inFlight;
+                continue;
             }
+            // Each replacement goes to the device at once, not with the rest of the batch: a
+            // drive (or a virtual one) that is handed requests in bursts serves them in bursts,
+            // and its queue runs dry between them.
+            Issue(slot, offsets.Next(), submitted);
+            ++issued;
+            io_uring_submit(&ring_);
+            submitted = MonotonicNanoseconds();
         }
-        io_uring_cq_advance(&ring_, seen);
+        io_uring_cq_advance(&ring_, ready);
         outcome.Bytes += moved;
         if (request.Moved)
             request.Moved->fetch_add(moved, std::memory_order_relaxed);

@@ -55,7 +55,8 @@ public:
 
 private:
     std::array<uint64_t, Buckets> counts_{};
-    uint64_t count_ = 0, sum_ = 0, max_ = 0;
+    uint64_t count_ = 0, max_ = 0;
+    unsigned __int128 sum_ = 0; // cannot wrap, whatever is recorded
 };
 
 } // namespace device

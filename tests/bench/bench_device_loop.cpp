@@ -3,7 +3,8 @@
 
 // The least a program can do for a device job: one io_uring kept full of O_DIRECT requests on an
 // existing file, set up as the device tests' engine sets up its ring (file and blocks registered,
-// completions worked off at the wait), and nothing else: no latency, no progress, no stop. What
+// each request submitted as soon as its slot is free), and nothing else: no latency, no progress,
+// no stop. What
 // the engine's own bookkeeping is measured against (bench/device/compare-fio.sh).
 //
 //   bench_device_loop FILE read|write seq|rand BLOCK_BYTES DEPTH SECONDS
@@ -60,7 +61,7 @@ int main(int argc, char **argv) {
 
     io_uring ring{};
     io_uring_params params{};
-    params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN;
+    params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN;
     if (const int result = io_uring_queue_init_params(depth, &ring, &params); result < 0)
         Fail("io_uring_queue_init_params", -result);
     uint8_t *memory = static_cast<uint8_t *>(std::aligned_alloc(4096, size_t(block) * depth));
@@ -100,29 +101,33 @@ int main(int argc, char **argv) {
     const uint64_t start = Clock(CLOCK_MONOTONIC);
     for (unsigned slot = 0; slot < depth; ++slot)
         issue(slot);
+    io_uring_submit(&ring);
     unsigned inFlight = depth;
     uint64_t bytes = 0, ios = 0, now = start;
     bool refill = true;
+    std::vector<io_uring_cqe *> batch(depth);
     while (inFlight > 0) {
-        const int waited = io_uring_submit_and_wait(&ring, 1);
-        if (waited < 0 && waited != -EINTR)
-            Fail("io_uring_submit_and_wait", -waited);
+        if (io_uring_cq_ready(&ring) == 0) {
+            const int waited = io_uring_submit_and_wait(&ring, 1);
+            if (waited < 0 && waited != -EINTR)
+                Fail("io_uring_submit_and_wait", -waited);
+        }
+        const unsigned ready = io_uring_peek_batch_cqe(&ring, batch.data(), depth);
         now = Clock(CLOCK_MONOTONIC);
         refill = refill && now - start < duration;
-        unsigned head = 0, seen = 0;
-        io_uring_cqe *cqe = nullptr;
-        io_uring_for_each_cqe(&ring, head, cqe) {
-            ++seen;
-            if (cqe->res != int(block))
-                Fail("request", cqe->res < 0 ? -cqe->res : EIO);
+        for (unsigned i = 0; i < ready; ++i) {
+            if (batch[i]->res != int(block))
+                Fail("request", batch[i]->res < 0 ? -batch[i]->res : EIO);
             bytes += block;
             ++ios;
-            if (refill)
-                issue(unsigned(cqe->user_data));
-            else
+            if (refill) {
+                issue(unsigned(batch[i]->user_data));
+                io_uring_submit(&ring); // each request to the device at once, as the engine does
+            } else {
                 --inFlight;
+            }
         }
-        io_uring_cq_advance(&ring, seen);
+        io_uring_cq_advance(&ring, ready);
     }
     if (writing) {
         fdatasync(file);
