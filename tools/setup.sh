@@ -13,6 +13,7 @@ set -euo pipefail
 program=(
     build-essential cmake pkg-config libsdl2-dev libpng-dev libmount-dev
     nlohmann-json3-dev # the run history's JSON lines
+    liburing-dev # the device tests' io_uring engine
     console-setup-linux hershey-fonts-data # the fonts, read at build time
 )
 package=(dpkg-dev file) # dpkg-shlibdeps finds the package's run-time dependencies
@@ -25,6 +26,7 @@ tests=(
     # the package's and the manual pages' checks
     lintian desktop-file-utils appstream groff-base mandoc
     reuse # every file's licence
+    fio # the device tests' benchmark measures against it
 )
 
 case "${1:-all}" in

@@ -50,6 +50,12 @@ uint64_t PageDrops();
 [[noreturn]] void RaiseFileError(uint16_t code, const File &file, const char *operation,
                                  Where where = Where::current());
 
+namespace files {
+// The DOS error number of a host errno, as every file operation here gives it; reading: the
+// failure came from reading data (EIO is then a data error, else a hardware one).
+uint16_t ErrorFromErrno(int hostErrno, bool reading);
+} // namespace files
+
 // Removes the file named by Assign (closed, or the host keeps it until it is).
 void Erase(File &file, Where where = Where::current());
 

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Korvena developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Inside the file layer: host errno values as DOS error numbers, paths opened beneath their
-// drive's directory, the drives that tests hold, and removing a file by what it is.
+// Inside the file layer: paths opened beneath their drive's directory, the drives that tests hold,
+// and removing a file by what it is.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,6 @@
 namespace files {
 // A drive letter's place in a table of 26: 0 for a or A, 25 for z or Z; -1 for anything else.
 int LetterIndex(char letter);
-
-// reading: the failure came from reading data (EIO is then a data error, else a hardware one).
-uint16_t ErrorFromErrno(int hostErrno, bool reading);
 
 // A drive's directory, open: the names of one translation all resolve beneath this one
 // directory, whatever its setting or the link that names it point to meanwhile.
