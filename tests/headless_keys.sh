@@ -117,6 +117,8 @@ end_input
 check "exit code at the end of the input after the test" 0 "$code"
 
 # --- Esc in the middle of the write stops the test ---
+# The first test left its file: the write below is seen by the file coming back.
+rm -f "$drive/testfile.tmp"
 start
 send ' '
 wait_until "the main screen before the write" main_screen
