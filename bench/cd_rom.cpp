@@ -11,7 +11,7 @@
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/dos.h"
+#include "platform/runtime/core/dos.h"
 
 namespace {
 

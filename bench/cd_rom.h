@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/transfer.h"
-#include "platform/runtime/files.h"
+#include "platform/runtime/files/files.h"
 
 constexpr int32_t LargeFileSize = 2097152;
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/runtime/files.h"
+#include "platform/runtime/files/files.h"
 
 class TemporaryDrives {
 public:

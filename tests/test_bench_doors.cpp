@@ -26,14 +26,14 @@
 #include "drive_test_support.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/png.h"
-#include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/present.h"
+#include "platform/machine/script.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/fault_plan.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/core/dos.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/fault_plan.h"
+#include "platform/runtime/files/files.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
-#include "platform/runtime/drive_detection.h"
+#include "platform/runtime/files/drive_detection.h"
 #include "shell/doors.h"
 
 namespace {

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "drive_test_support.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/fault_plan.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/files_host.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/core/dos.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/fault_plan.h"
+#include "platform/runtime/files/files.h"
+#include "platform/runtime/files/files_host.h"
 #include "run_error_test_support.h"
 
 namespace {

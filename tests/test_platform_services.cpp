@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "platform/runtime/dos.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/core/dos.h"
+#include "platform/runtime/errors/run_error.h"
 #include "run_error_test_support.h"
 
 namespace {

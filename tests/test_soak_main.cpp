@@ -18,9 +18,10 @@
 #include "appstate/app_state.h"
 #include "drive_test_support.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/files.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/core/dos.h"
+#include "platform/runtime/files/files.h"
 #include "shell/main_screen.h"
 #include "shell/startup.h"
 

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "bench/device/host_calls.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/errors/run_error.h"
 
 namespace device {
 

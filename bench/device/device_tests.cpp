@@ -14,7 +14,7 @@
 
 #include "bench/device/device_file.h"
 #include "bench/device/engine.h"
-#include "platform/runtime/files.h"
+#include "platform/runtime/files/files.h"
 
 namespace device {
 

@@ -20,8 +20,8 @@
 #include "appstate/app_state.h"
 #include "bench/cd_rom.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
-#include "platform/runtime/files.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/files/files.h"
 
 namespace {
 

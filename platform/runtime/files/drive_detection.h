@@ -1,0 +1,91 @@
+// SPDX-FileCopyrightText: 2026 The Korvena developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The drives found from the devices: floppies, CDs and DVDs, sticks and cards, read from a mount
+// table (through libmount) and a directory laid out like /sys/class/block.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace drives {
+
+enum class DriveKind { Floppy, Optical, Removable, Disk };
+// "floppy", "optical", "removable" or "disk".
+const char *KindName(DriveKind kind);
+
+// Where the facts are read: the system's own, or a test's copies of them.
+struct DriveSources {
+    std::string MountTable = "/proc/self/mountinfo";
+    std::string SysBlock = "/sys/class/block";
+};
+
+// The block device a directory lies on.
+struct BlockDevice {
+    std::string Device; // /dev and the kernel's name of it (/dev/sdb1); empty: on no device
+    std::string Model;  // the disk's vendor and model (its parent's, for a partition); may be empty
+    DriveKind Kind = DriveKind::Disk;
+};
+
+struct FoundDrive {
+    char Letter = 0;       // lower case
+    std::string Directory; // the mount point
+    BlockDevice Medium;
+};
+
+// Letters the finding must leave alone: set by KORVENA_DRIVE_X or by the program, and C:. A
+// medium mounted on a fixed letter's directory is not found again under another letter.
+struct FixedLetters {
+    std::array<bool, 26> Fixed{};
+    std::array<std::string, 26> Directories;
+};
+
+struct Detection {
+    bool TableRead = false; // false: Problem says why, and nothing is found
+    std::string Problem;
+    std::vector<FoundDrive> Drives; // in letter order
+};
+
+// The letters found on the mounted media:
+//   A: the first floppy medium (/dev/fdN, or a removable disk of a floppy's capacity);
+//   D: the first optical medium (iso9660 or udf, or any file system on /dev/srN);
+//   E: onward each other removable medium, then the file systems under /media, /run/media and
+//      /mnt, in mount-table order.
+// Only file systems on a block device that sysfs still shows are found; pseudo file systems and
+// the system's own mounts (/, /boot, /boot/efi, /usr, /var, /home) never are. A medium that
+// `previous` (the last scan) gave a letter keeps it while it stays mounted at the same place.
+Detection DetectDrives(const DriveSources &sources, const FixedLetters &fixed,
+                       const std::vector<FoundDrive> &previous = {});
+
+// The block device under a directory (the mount with the longest mount point that holds it);
+// an empty Device when the table cannot be read or the file system is on no block device.
+BlockDevice DeviceOfDirectory(const std::string &directory, const DriveSources &sources = {});
+// The type of the file system that holds a directory, as the mount table names it ("ext4",
+// "tmpfs", "vfat"), pseudo file systems included; empty when the table cannot be read.
+std::string FileSystemOfDirectory(const std::string &directory, const DriveSources &sources = {});
+
+// The found letters of the drive layer (see platform/runtime/files/files.h), worked out again from
+// the system's devices now; letters set by a setting or by the program never change. A table that
+// cannot be read keeps the letters found before.
+void FindDrivesAgain();
+// Reads the facts from these copies from now on (tests); empty names the system's own again.
+void UseDriveSources(const DriveSources &sources);
+const DriveSources &CurrentDriveSources();
+
+// The setting that names a letter's directory: "KORVENA_DRIVE_C" for 'c' or 'C'.
+std::string LetterSetting(char letter);
+
+// What chose a letter's directory.
+enum class LetterChoice { None, Setting, Program, ProgramDrive, Found };
+LetterChoice ChoiceOf(char letter);
+// The letters found by the last scan, and why the last scan found nothing (empty when it read).
+const std::vector<FoundDrive> &FoundDrives();
+const std::string &ScanProblem();
+
+} // namespace drives
+
+// Writes which letter is what (letter, directory, device, model, kind, what chose it) to out, for
+// `korvena --drives`. Returns the program's exit code: 0, or 1 when out cannot be written.
+int PrintDriveTable(std::FILE *out);
