@@ -17,6 +17,7 @@
 #include "bench/transfer.h"
 #include "platform/machine/progress.h"
 #include "platform/runtime/files/drive_detection.h"
+#include "platform/runtime/files/drives.h"
 #include "platform/runtime/files/files.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/machine/services.h"
 #include "platform/runtime/files/drive_detection.h"
+#include "platform/runtime/files/drives.h"
 #include "platform/runtime/files/files.h"
 
 namespace {

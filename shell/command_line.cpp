@@ -8,6 +8,8 @@
 
 #include "platform/runtime/errors/printable.h"
 #include "platform/runtime/files/drive_detection.h"
+#include "platform/runtime/files/drive_table.h"
+#include "platform/runtime/files/drives.h"
 #include "platform/runtime/options/option_table.h"
 #include "platform/runtime/options/settings.h"
 

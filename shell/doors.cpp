@@ -14,6 +14,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/machine/services.h"
 #include "platform/runtime/files/drive_detection.h"
+#include "platform/runtime/files/drives.h"
 #include "shell/main_screen.h"
 
 const ShortString<24> MenuTexts[4] = {"", "Sequental Read", "Random Read", "Full test"};

@@ -34,6 +34,7 @@
 #include "bench_test_support.h"
 #include "drive_test_support.h"
 #include "platform/runtime/files/drive_detection.h"
+#include "platform/runtime/files/drives.h"
 #include "platform/runtime/files/files.h"
 
 namespace {

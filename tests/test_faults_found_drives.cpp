@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "platform/runtime/files/drive_detection.h"
+#include "platform/runtime/files/drives.h"
 #include "shell/doors.h"
 
 namespace {

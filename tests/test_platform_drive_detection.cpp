@@ -14,6 +14,7 @@
 
 #include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/drive_detection.h"
+#include "platform/runtime/files/drives.h"
 #include "platform/runtime/files/files.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/fault_plan.h"
 #include "platform/runtime/files/files.h"
-#include "platform/runtime/files/files_host.h"
+#include "platform/runtime/files/files_beneath.h"
 #include "run_error_test_support.h"
 
 namespace {

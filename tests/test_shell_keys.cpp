@@ -25,6 +25,7 @@
 #include "platform/machine/services.h"
 #include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/drive_detection.h"
+#include "platform/runtime/files/drives.h"
 #include "shell/doors.h"
 #include "shell/main_screen.h"
 #include "shell/pointer.h"

@@ -15,6 +15,7 @@
 
 #include "bench/device/host_calls.h"
 #include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/partial_file.h"
 
 namespace device {
 

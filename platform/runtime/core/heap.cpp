@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Heap blocks under a limit, as the old machine's heap had one; every block is accounted for.
+#include "platform/runtime/core/heap.h"
+
 #include <cstdlib>
 #include <unordered_map>
 
-#include "platform/runtime/core/dos.h"
 #include "platform/runtime/errors/run_error.h"
 
 namespace {

@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The pseudo-random generator: a 32-bit linear congruential sequence, one for all draws.
-#include "platform/runtime/core/dos.h"
+#include "platform/runtime/core/random.h"
+
+#include "platform/runtime/core/run_time.h"
 
 uint32_t Random(uint32_t range) {
     if (range == 0)

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Korvena developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Str: decimal text of a 32-bit integer.
-#include <string>
+// Str: the decimal text of an integer.
+#include "platform/runtime/core/str.h"
 
-#include "platform/runtime/core/dos.h"
+#include <string>
 
 std::string Str(int32_t value) { return std::to_string(value); }
 

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -66,26 +65,4 @@ BlockDevice DeviceOfDirectory(const std::string &directory, const DriveSources &
 // "tmpfs", "vfat"), pseudo file systems included; empty when the table cannot be read.
 std::string FileSystemOfDirectory(const std::string &directory, const DriveSources &sources = {});
 
-// The found letters of the drive layer (see platform/runtime/files/files.h), worked out again from
-// the system's devices now; letters set by a setting or by the program never change. A table that
-// cannot be read keeps the letters found before.
-void FindDrivesAgain();
-// Reads the facts from these copies from now on (tests); empty names the system's own again.
-void UseDriveSources(const DriveSources &sources);
-const DriveSources &CurrentDriveSources();
-
-// The setting that names a letter's directory: "KORVENA_DRIVE_C" for 'c' or 'C'.
-std::string LetterSetting(char letter);
-
-// What chose a letter's directory.
-enum class LetterChoice { None, Setting, Program, ProgramDrive, Found };
-LetterChoice ChoiceOf(char letter);
-// The letters found by the last scan, and why the last scan found nothing (empty when it read).
-const std::vector<FoundDrive> &FoundDrives();
-const std::string &ScanProblem();
-
 } // namespace drives
-
-// Writes which letter is what (letter, directory, device, model, kind, what chose it) to out, for
-// `korvena --drives`. Returns the program's exit code: 0, or 1 when out cannot be written.
-int PrintDriveTable(std::FILE *out);

@@ -3,43 +3,25 @@
 
 // A test's hold on its drive: the letter's directory opened once, for every path on the letter
 // while the test runs, and locked so that a second test on the same drive is refused.
-#include <array>
+#include "platform/runtime/files/drive_hold.h"
+
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
+#include <string>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/runtime/errors/run_error.h"
-#include "platform/runtime/files/files.h"
-#include "platform/runtime/files/files_host.h"
-
-namespace {
-
-struct Hold {
-    std::shared_ptr<const files::OpenDirectory> Directory; // null: the letter is not held
-    std::string Root;
-};
-std::array<Hold, 26> holds;
-
-} // namespace
-
-namespace files {
-
-std::shared_ptr<const OpenDirectory> HeldDirectory(char letter, std::string &root) {
-    const int index = files::LetterIndex(letter);
-    if (index < 0 || !holds[index].Directory)
-        return nullptr;
-    root = holds[index].Root;
-    return holds[index].Directory;
-}
-
-} // namespace files
+#include "platform/runtime/files/drives.h"
+#include "platform/runtime/files/files_beneath.h"
 
 uint16_t HoldDrive(char letter) {
-    const int index = files::LetterIndex(letter);
-    if (index < 0)
+    std::string held;
+    if (files::LetterIndex(letter) < 0)
         return 0; // no drive: its paths are invalid anyway
-    if (holds[index].Directory)
+    if (files::HeldDirectory(letter, held))
         return DosErrorCode::SharingViolation;
     const std::string root = DriveDirectory(letter);
     // Read-only, which a CD allows: flock needs no more, and it leaves nothing on the drive.
@@ -51,20 +33,22 @@ uint16_t HoldDrive(char letter) {
     // another holder has refuses the test.
     if (flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         return DosErrorCode::SharingViolation;
-    holds[index] = {std::move(directory), root};
+    files::SetHeldDirectory(letter, std::move(directory), root);
     return 0;
 }
 
 void ReleaseDrive(char letter) {
-    const int index = files::LetterIndex(letter);
-    if (index < 0 || !holds[index].Directory)
+    std::string root;
+    const std::shared_ptr<const files::OpenDirectory> directory =
+        files::HeldDirectory(letter, root);
+    if (!directory)
         return;
     // A search listing may keep the directory open a while longer; the lock ends now.
-    flock(holds[index].Directory->Handle, LOCK_UN);
-    holds[index] = {};
+    flock(directory->Handle, LOCK_UN);
+    files::SetHeldDirectory(letter, nullptr, {});
 }
 
-DriveHold::DriveHold(char letter, Where where) : letter_(letter) {
+DriveHold::DriveHold(char letter, std::source_location where) : letter_(letter) {
     if (const uint16_t code = HoldDrive(letter)) {
         RunTimeError error = RunError(code, where);
         error.Drive = static_cast<char>(letter | 0x20);

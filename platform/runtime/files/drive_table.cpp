@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // `korvena --drives`: which letter is what, as a table for a terminal.
+#include "platform/runtime/files/drive_table.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +12,7 @@
 
 #include "platform/runtime/errors/printable.h"
 #include "platform/runtime/files/drive_detection.h"
-#include "platform/runtime/files/files.h"
+#include "platform/runtime/files/drives.h"
 #include "platform/runtime/files/host_directory.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Drive letters naming host directories, and DOS paths translated into them.
+#include "platform/runtime/files/drives.h"
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -16,8 +18,7 @@
 #include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/drive_detection.h"
 #include "platform/runtime/files/drives_listing.h"
-#include "platform/runtime/files/files.h"
-#include "platform/runtime/files/files_host.h"
+#include "platform/runtime/files/files_beneath.h"
 #include "platform/runtime/files/install_location.h"
 #include "platform/runtime/options/settings.h"
 
@@ -147,6 +148,14 @@ struct DriveTable {
 };
 
 DriveTable table;
+
+// The letters a test holds (drive_hold.cpp): each one's open directory, null when not held, and
+// the host path it had when the hold began.
+struct Hold {
+    std::shared_ptr<const files::OpenDirectory> Directory;
+    std::string Root;
+};
+std::array<Hold, 26> holds;
 
 // Back to the settings and the defaults, then the letters found.
 void DriveTable::Reset() {
@@ -328,6 +337,20 @@ int LetterIndex(char letter) {
     if (letter >= 'A' && letter <= 'Z')
         return letter - 'A';
     return -1;
+}
+
+std::shared_ptr<const OpenDirectory> HeldDirectory(char letter, std::string &root) {
+    const int index = LetterIndex(letter);
+    if (index < 0 || !holds[index].Directory)
+        return nullptr;
+    root = holds[index].Root;
+    return holds[index].Directory;
+}
+
+void SetHeldDirectory(char letter, std::shared_ptr<const OpenDirectory> directory,
+                      std::string root) {
+    if (const int index = LetterIndex(letter); index >= 0)
+        holds[index] = directory ? Hold{std::move(directory), std::move(root)} : Hold{};
 }
 
 uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath &path) {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/runtime/errors/printable.h"
-#include "platform/runtime/files/files.h"
+#include "platform/runtime/files/drives.h"
 #include "platform/runtime/files/host_directory.h"
 #include "platform/runtime/options/program_name.h"
 

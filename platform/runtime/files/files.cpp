@@ -18,36 +18,9 @@
 
 #include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/descriptor.h"
+#include "platform/runtime/files/drives.h"
 #include "platform/runtime/files/fault_plan.h"
-#include "platform/runtime/files/files_host.h"
-
-namespace files {
-
-uint16_t ErrorFromErrno(int hostErrno, bool reading) {
-    using namespace DosErrorCode;
-    struct Mapping {
-        int HostErrno;
-        uint16_t Code;
-    };
-    static constexpr Mapping table[] = {
-        {ENOENT, FileNotFound},     {ENOTDIR, PathNotFound},    {ENAMETOOLONG, PathNotFound},
-        {ELOOP, PathNotFound},      {EMFILE, TooManyOpenFiles}, {ENFILE, TooManyOpenFiles},
-        {EACCES, AccessDenied},     {EPERM, AccessDenied},      {EISDIR, AccessDenied},
-        {ETXTBSY, AccessDenied},    {EEXIST, AccessDenied},     {EBADF, AccessDenied},
-        {ENOSPC, DiskWriteError},   {EFBIG, DiskWriteError},    {EDQUOT, DiskWriteError},
-        {EROFS, WriteProtected},    {ENODEV, DriveNotReady},    {ENXIO, DriveNotReady},
-        {ENOMEDIUM, DriveNotReady}, {ESTALE, DriveNotReady},    {EINVAL, SeekError},
-        {ESPIPE, SeekError},        {EXDEV, AccessDenied}, // a path leading out of its drive
-    };
-    if (hostErrno == EIO)
-        return reading ? DataError : HardwareFailure;
-    for (const Mapping &mapping : table)
-        if (mapping.HostErrno == hostErrno)
-            return mapping.Code;
-    return HardwareFailure;
-}
-
-} // namespace files
+#include "platform/runtime/files/files_beneath.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 // place in it, never out of it. The kernel checks that itself where it has openat2
 // (RESOLVE_BENEATH); elsewhere, and for absolute links that RESOLVE_BENEATH refuses outright, the
 // path is walked one name at a time with O_NOFOLLOW and each link is read and followed by hand.
-// Also the removal of a name that must still hold a given file.
+// Also the removal of a name that must still hold a given file, and host errors as DOS numbers.
+#include "platform/runtime/files/files_beneath.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -18,8 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/descriptor.h"
-#include "platform/runtime/files/files_host.h"
 
 namespace {
 
@@ -163,6 +165,30 @@ int WalkOpen(int rootHandle, const std::string &root, const std::string &relativ
 } // namespace
 
 namespace files {
+
+uint16_t ErrorFromErrno(int hostErrno, bool reading) {
+    using namespace DosErrorCode;
+    struct Mapping {
+        int HostErrno;
+        uint16_t Code;
+    };
+    static constexpr Mapping table[] = {
+        {ENOENT, FileNotFound},     {ENOTDIR, PathNotFound},    {ENAMETOOLONG, PathNotFound},
+        {ELOOP, PathNotFound},      {EMFILE, TooManyOpenFiles}, {ENFILE, TooManyOpenFiles},
+        {EACCES, AccessDenied},     {EPERM, AccessDenied},      {EISDIR, AccessDenied},
+        {ETXTBSY, AccessDenied},    {EEXIST, AccessDenied},     {EBADF, AccessDenied},
+        {ENOSPC, DiskWriteError},   {EFBIG, DiskWriteError},    {EDQUOT, DiskWriteError},
+        {EROFS, WriteProtected},    {ENODEV, DriveNotReady},    {ENXIO, DriveNotReady},
+        {ENOMEDIUM, DriveNotReady}, {ESTALE, DriveNotReady},    {EINVAL, SeekError},
+        {ESPIPE, SeekError},        {EXDEV, AccessDenied}, // a path leading out of its drive
+    };
+    if (hostErrno == EIO)
+        return reading ? DataError : HardwareFailure;
+    for (const Mapping &mapping : table)
+        if (mapping.HostErrno == hostErrno)
+            return mapping.Code;
+    return HardwareFailure;
+}
 
 bool UseKernelResolution(bool use) {
     const bool previous = resolution != Resolution::Walk;

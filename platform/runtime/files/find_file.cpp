@@ -3,6 +3,8 @@
 
 // Directory search: FindFirst reads the directory once, FindNext steps through it, looking at
 // each entry's attributes only when it comes up.
+#include "platform/runtime/files/find_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -15,9 +17,9 @@
 
 #include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/descriptor.h"
+#include "platform/runtime/files/drives.h"
 #include "platform/runtime/files/drives_listing.h"
-#include "platform/runtime/files/files.h"
-#include "platform/runtime/files/files_host.h"
+#include "platform/runtime/files/files_beneath.h"
 
 struct SearchListing {
     std::vector<drives::DirectoryEntry> Entries; // those matching the pattern, in name order

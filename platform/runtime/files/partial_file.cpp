@@ -20,7 +20,7 @@
 #include "platform/runtime/errors/printable.h"
 #include "platform/runtime/files/descriptor.h"
 #include "platform/runtime/files/files.h"
-#include "platform/runtime/files/files_host.h"
+#include "platform/runtime/files/files_beneath.h"
 #include "platform/runtime/files/partial_file.h"
 #include "platform/runtime/options/program_name.h"
 

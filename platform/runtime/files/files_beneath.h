@@ -1,22 +1,31 @@
 // SPDX-FileCopyrightText: 2026 The Korvena developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Inside the file layer: paths opened beneath their drive's directory, the drives that tests hold,
-// and removing a file by what it is.
+// Opening beneath a drive's open directory: a DOS path translated into its drive is opened there,
+// and a symbolic link on the way never leads out of the drive. Also host errors as DOS numbers,
+// and the removal of a name only while it holds a given file.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <sys/types.h>
 
 #include "platform/runtime/files/descriptor.h"
-#include "platform/runtime/files/files.h"
+
+// What became of a test's partial file.
+enum class Removal : uint8_t {
+    Removed,
+    Gone,     // its name holds nothing
+    Replaced, // its name holds another file now, which stays
+    Failed,
+};
 
 namespace files {
-// A drive letter's place in a table of 26: 0 for a or A, 25 for z or Z; -1 for anything else.
-int LetterIndex(char letter);
+
+// The DOS error number of a host errno, as every file operation gives it; reading: the failure
+// came from reading data (EIO is then a data error, else a hardware one).
+uint16_t ErrorFromErrno(int hostErrno, bool reading);
 
 // A drive's directory, open: the names of one translation all resolve beneath this one
 // directory, whatever its setting or the link that names it point to meanwhile.
@@ -33,13 +42,6 @@ struct DrivePath {
     char Drive = 0; // lower-case letter, also when the translation failed after naming it
     std::string Host() const { return Relative.empty() ? Root : Root + "/" + Relative; }
 };
-// TranslatePath, giving the parts.
-uint16_t TranslateInDrive(std::string_view dosPath, bool mustExist, DrivePath &path);
-
-// The directory a test holds for the letter, and the host path it had when the hold began; null
-// when no test holds the letter.
-std::shared_ptr<const OpenDirectory> HeldDirectory(char letter, std::string &root);
-
 // Opens relative beneath the drive's open directory: a symbolic link met on the way is followed
 // only to a place inside it. Returns the descriptor, or -1 with errno (EXDEV where the path would
 // lead out of the drive).
