@@ -11,6 +11,7 @@
 
 #include "bench/transfer.h"
 #include "platform/runtime/files/files.h"
+#include "platform/runtime/files/find_file.h"
 
 constexpr int32_t LargeFileSize = 2097152;
 

@@ -10,7 +10,7 @@
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"
-#include "platform/runtime/core/dos.h"
+#include "platform/runtime/core/random.h"
 #include "platform/runtime/files/access_hint.h"
 
 namespace {

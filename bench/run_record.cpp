@@ -15,10 +15,10 @@
 
 #include "appstate/app_state.h"
 #include "bench/devices.h"
-#include "platform/runtime/core/dos.h"
+#include "platform/runtime/core/str.h"
+#include "platform/runtime/drives/drive_detection.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/errors/printable.h"
-#include "platform/runtime/files/drive_detection.h"
-#include "platform/runtime/files/files.h"
 #include "platform/runtime/files/state_file.h"
 
 #ifndef KORVENA_VERSION

@@ -11,7 +11,8 @@
 #include "bench/stopwatch.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/core/dos.h"
+#include "platform/runtime/core/heap.h"
+#include "platform/runtime/core/random.h"
 #include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/access_hint.h"
 

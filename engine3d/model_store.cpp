@@ -13,7 +13,7 @@
 #include "engine3d/model_store.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
-#include "platform/runtime/core/dos.h"
+#include "platform/runtime/core/heap.h"
 #include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/files.h"
 

@@ -16,7 +16,7 @@
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/script.h"
-#include "platform/runtime/core/dos.h"
+#include "platform/runtime/core/heap.h"
 #include "platform/runtime/errors/run_error.h"
 #include "shell/exit_door.h"
 #include "shell/setup_door.h"

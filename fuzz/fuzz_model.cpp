@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "mouse/mouse.h"
 #include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/files.h"
 

@@ -16,8 +16,11 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/machine/script.h"
+#include "platform/runtime/core/run_time.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/files.h"
+#include "platform/runtime/files/find_file.h"
 
 namespace {
 

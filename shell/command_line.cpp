@@ -6,10 +6,9 @@
 
 #include <cstdio>
 
+#include "platform/runtime/drives/drive_table.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/errors/printable.h"
-#include "platform/runtime/files/drive_detection.h"
-#include "platform/runtime/files/drive_table.h"
-#include "platform/runtime/files/drives.h"
 #include "platform/runtime/options/option_table.h"
 #include "platform/runtime/options/settings.h"
 

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/files/files.h"
 
 class TemporaryDrives {

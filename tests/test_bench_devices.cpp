@@ -27,11 +27,15 @@
 #include "drive_test_support.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/script.h"
-#include "platform/runtime/core/dos.h"
+#include "platform/runtime/core/heap.h"
+#include "platform/runtime/core/random.h"
+#include "platform/runtime/core/run_time.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/access_hint.h"
 #include "platform/runtime/files/fault_plan.h"
 #include "platform/runtime/files/files.h"
+#include "platform/runtime/files/find_file.h"
 
 namespace {
 

@@ -26,10 +26,9 @@
 #include "drive_test_support.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/script.h"
-#include "platform/runtime/core/dos.h"
+#include "platform/runtime/core/heap.h"
 #include "platform/runtime/core/run_time.h"
 #include "platform/runtime/errors/run_error.h"
-#include "platform/runtime/files/files.h"
 
 namespace {
 

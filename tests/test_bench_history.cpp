@@ -33,8 +33,7 @@
 #include "bench/transfer.h"
 #include "bench_test_support.h"
 #include "drive_test_support.h"
-#include "platform/runtime/files/drive_detection.h"
-#include "platform/runtime/files/drives.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/files/files.h"
 
 namespace {

@@ -21,8 +21,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/script.h"
-#include "platform/runtime/files/drive_detection.h"
-#include "platform/runtime/files/drives.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/files/files.h"
 
 namespace {

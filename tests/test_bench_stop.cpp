@@ -28,7 +28,7 @@
 #include "platform/machine/progress.h"
 #include "platform/machine/script.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/core/dos.h"
+#include "platform/runtime/core/heap.h"
 #include "platform/runtime/files/fault_plan.h"
 #include "platform/runtime/files/files.h"
 

@@ -30,6 +30,7 @@
 #include "bench/device/device_tests.h"
 #include "bench/device/host_calls.h"
 #include "drive_test_support.h"
+#include "platform/runtime/drives/drive_hold.h"
 #include "platform/runtime/files/files.h"
 #include "platform/runtime/files/partial_file.h"
 

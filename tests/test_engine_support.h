@@ -20,6 +20,7 @@
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/files.h"
 #include "run_error_test_support.h"

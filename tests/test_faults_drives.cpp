@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "platform/runtime/core/heap.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/errors/printable.h"
 #include "platform/runtime/files/partial_file.h"
 #include "shell/setup_door.h"

@@ -15,8 +15,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
-#include "platform/runtime/files/drive_detection.h"
-#include "platform/runtime/files/drives.h"
+#include "platform/runtime/drives/drive_detection.h"
+#include "platform/runtime/drives/drives.h"
 #include "shell/doors.h"
 
 namespace {

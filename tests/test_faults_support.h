@@ -34,7 +34,7 @@
 #include "platform/graphics/png.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/script.h"
-#include "platform/runtime/core/dos.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/files/fault_plan.h"
 #include "platform/runtime/files/files.h"
 #include "platform/runtime/files/partial_file.h"

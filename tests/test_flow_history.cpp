@@ -14,6 +14,7 @@
 #include "bench/history.h"
 #include "drive_test_support.h"
 #include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/files.h"
 #include "shell/doors.h"

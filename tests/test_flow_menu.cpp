@@ -12,6 +12,7 @@
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/files/files.h"
 #include "shell/doors.h"
 #include "shell/main_screen.h"

@@ -12,6 +12,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/files/files.h"
 #include "shell/main_screen.h"
 #include "shell/startup.h"

@@ -17,7 +17,7 @@
 #include "drive_test_support.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/script.h"
-#include "platform/runtime/core/dos.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/errors/run_error.h"
 #include "platform/runtime/files/error_report.h"
 #include "platform/runtime/files/fault_plan.h"

@@ -15,6 +15,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/machine/script.h"
 #include "platform/machine/services.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/errors/run_error.h"
 #include "shell/doors.h"
 #include "shell/main_screen.h"

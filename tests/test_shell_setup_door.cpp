@@ -12,7 +12,7 @@
 #include "appstate/app_state.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/script.h"
-#include "platform/runtime/core/dos.h"
+#include "platform/runtime/core/str.h"
 #include "shell/main_screen.h"
 #include "shell/setup_door.h"
 #include "shell_test_support.h"

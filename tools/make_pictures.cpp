@@ -19,6 +19,7 @@
 #include "platform/graphics/png.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/files/files.h"
 #include "shell/startup.h"
 

@@ -15,6 +15,7 @@
 #include "platform/graphics/png.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/files/files.h"
 
 namespace {

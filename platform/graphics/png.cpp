@@ -20,8 +20,8 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/png.h"
+#include "platform/runtime/drives/descriptor.h"
 #include "platform/runtime/errors/printable.h"
-#include "platform/runtime/files/descriptor.h"
 #include "platform/runtime/options/program_name.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/machine/machine_internal.h"
-#include "platform/runtime/files/descriptor.h"
+#include "platform/runtime/drives/descriptor.h"
 #include "platform/runtime/files/partial_file.h"
 #include "platform/runtime/options/settings.h"
 

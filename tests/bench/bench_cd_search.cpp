@@ -21,7 +21,10 @@
 #include "bench/cd_rom.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/script.h"
+#include "platform/runtime/core/run_time.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/files/files.h"
+#include "platform/runtime/files/find_file.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/present.h"
 #include "platform/machine/script.h"
-#include "platform/runtime/core/dos.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/files/files.h"
 #include "shell/main_screen.h"
 #include "shell/pointer.h"

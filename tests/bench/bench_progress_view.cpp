@@ -39,6 +39,7 @@
 #include "platform/machine/progress.h"
 #include "platform/machine/progress_view.h"
 #include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/files/files.h"
 
 namespace {

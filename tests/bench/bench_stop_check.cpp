@@ -20,6 +20,7 @@
 #include "bench_statistics.h"
 #include "platform/machine/progress.h"
 #include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
 #include "platform/runtime/files/files.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/drives/host_directory.h"
 #include "platform/runtime/errors/printable.h"
-#include "platform/runtime/files/drives.h"
-#include "platform/runtime/files/host_directory.h"
 #include "platform/runtime/options/program_name.h"
 
 namespace {

@@ -16,11 +16,11 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/runtime/drives/descriptor.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/drives/files_beneath.h"
 #include "platform/runtime/errors/run_error.h"
-#include "platform/runtime/files/descriptor.h"
-#include "platform/runtime/files/drives.h"
 #include "platform/runtime/files/fault_plan.h"
-#include "platform/runtime/files/files_beneath.h"
 
 namespace {
 

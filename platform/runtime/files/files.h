@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/runtime/core/short_string.h"
-#include "platform/runtime/files/files_beneath.h"
+#include "platform/runtime/drives/files_beneath.h"
 
 struct File {
     ShortString<255> Name; // as assigned, in DOS form
@@ -76,8 +76,3 @@ void Read(File &file, T &a, T &b, T &c, T &d, Where where = Where::current()) {
     ReadRecords(file, v, 4, where);
     a = v[0], b = v[1], c = v[2], d = v[3];
 }
-
-// Split off from this header: until each caller includes what it uses.
-#include "platform/runtime/files/drive_hold.h"
-#include "platform/runtime/files/drives.h"
-#include "platform/runtime/files/find_file.h"

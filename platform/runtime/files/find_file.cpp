@@ -15,11 +15,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/runtime/core/run_time.h"
+#include "platform/runtime/drives/descriptor.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/drives/drives_listing.h"
+#include "platform/runtime/drives/files_beneath.h"
 #include "platform/runtime/errors/run_error.h"
-#include "platform/runtime/files/descriptor.h"
-#include "platform/runtime/files/drives.h"
-#include "platform/runtime/files/drives_listing.h"
-#include "platform/runtime/files/files_beneath.h"
 
 struct SearchListing {
     std::vector<drives::DirectoryEntry> Entries; // those matching the pattern, in name order

@@ -17,10 +17,10 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/runtime/drives/descriptor.h"
+#include "platform/runtime/drives/files_beneath.h"
 #include "platform/runtime/errors/printable.h"
-#include "platform/runtime/files/descriptor.h"
 #include "platform/runtime/files/files.h"
-#include "platform/runtime/files/files_beneath.h"
 #include "platform/runtime/files/partial_file.h"
 #include "platform/runtime/options/program_name.h"
 

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/runtime/files/descriptor.h"
+#include "platform/runtime/drives/descriptor.h"
 
 namespace {
 

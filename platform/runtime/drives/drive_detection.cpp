@@ -12,7 +12,7 @@
 //   DISK/device/vendor, DISK/device/model   SCSI and USB disks (padded with blanks)
 //   DISK/device/name, DISK/device/type      MMC and SD cards ("SD" for a card; built-in readers
 //                                           say removable 0 even so)
-#include "platform/runtime/files/drive_detection.h"
+#include "platform/runtime/drives/drive_detection.h"
 
 #include <algorithm>
 #include <climits>
@@ -29,7 +29,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "platform/runtime/files/descriptor.h"
+#include "platform/runtime/drives/descriptor.h"
 
 namespace drives {
 

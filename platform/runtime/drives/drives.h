@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/files/drive_detection.h"
-#include "platform/runtime/files/files_beneath.h"
+#include "platform/runtime/drives/drive_detection.h"
+#include "platform/runtime/drives/files_beneath.h"
 
 // Maps a drive letter to a host directory (empty: nothing behind the letter).
 void SetDrive(char letter, const std::string &hostDirectory);

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Drive letters naming host directories, and DOS paths translated into them.
-#include "platform/runtime/files/drives.h"
+#include "platform/runtime/drives/drives.h"
 
 #include <array>
 #include <cerrno>
@@ -15,11 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/runtime/drives/drive_detection.h"
+#include "platform/runtime/drives/drives_listing.h"
+#include "platform/runtime/drives/files_beneath.h"
+#include "platform/runtime/drives/install_location.h"
 #include "platform/runtime/errors/run_error.h"
-#include "platform/runtime/files/drive_detection.h"
-#include "platform/runtime/files/drives_listing.h"
-#include "platform/runtime/files/files_beneath.h"
-#include "platform/runtime/files/install_location.h"
 #include "platform/runtime/options/settings.h"
 
 namespace {

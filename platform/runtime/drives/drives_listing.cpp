@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Directory listings with DOS names: the 8.3 test and the NAME~N.EXT alias scheme.
-#include "platform/runtime/files/drives_listing.h"
+#include "platform/runtime/drives/drives_listing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/runtime/files/descriptor.h"
+#include "platform/runtime/drives/descriptor.h"
 
 namespace drives {
 

@@ -6,7 +6,7 @@
 // (RESOLVE_BENEATH); elsewhere, and for absolute links that RESOLVE_BENEATH refuses outright, the
 // path is walked one name at a time with O_NOFOLLOW and each link is read and followed by hand.
 // Also the removal of a name that must still hold a given file, and host errors as DOS numbers.
-#include "platform/runtime/files/files_beneath.h"
+#include "platform/runtime/drives/files_beneath.h"
 
 #include <cerrno>
 #include <climits>
@@ -20,8 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/runtime/drives/descriptor.h"
 #include "platform/runtime/errors/run_error.h"
-#include "platform/runtime/files/descriptor.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "platform/runtime/files/descriptor.h"
+#include "platform/runtime/drives/descriptor.h"
 
 // What became of a test's partial file.
 enum class Removal : uint8_t {

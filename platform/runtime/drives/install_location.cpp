@@ -3,7 +3,7 @@
 
 // The installed program's C: drive in the user's data directory, made and given the intro's
 // models on first start.
-#include "platform/runtime/files/install_location.h"
+#include "platform/runtime/drives/install_location.h"
 
 #include <climits>
 #include <cstdio>

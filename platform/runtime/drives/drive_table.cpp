@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // `korvena --drives`: which letter is what, as a table for a terminal.
-#include "platform/runtime/files/drive_table.h"
+#include "platform/runtime/drives/drive_table.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/drives/drive_detection.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/drives/host_directory.h"
 #include "platform/runtime/errors/printable.h"
-#include "platform/runtime/files/drive_detection.h"
-#include "platform/runtime/files/drives.h"
-#include "platform/runtime/files/host_directory.h"
 
 namespace {
 

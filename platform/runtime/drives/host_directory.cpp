@@ -3,7 +3,7 @@
 
 // Why a host directory cannot be a drive: each host failure in its own words, so that a name too
 // long or a loop of links is never reported as a missing directory.
-#include "platform/runtime/files/host_directory.h"
+#include "platform/runtime/drives/host_directory.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 
 // A test's hold on its drive: the letter's directory opened once, for every path on the letter
 // while the test runs, and locked so that a second test on the same drive is refused.
-#include "platform/runtime/files/drive_hold.h"
+#include "platform/runtime/drives/drive_hold.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,9 +13,9 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/drives/files_beneath.h"
 #include "platform/runtime/errors/run_error.h"
-#include "platform/runtime/files/drives.h"
-#include "platform/runtime/files/files_beneath.h"
 
 uint16_t HoldDrive(char letter) {
     std::string held;
