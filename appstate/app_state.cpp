@@ -4,7 +4,7 @@
 // The application state's single instance and its defaults.
 #include "appstate/app_state.h"
 
-#include "platform/runtime/dos.h"
+#include "platform/runtime/core/heap.h"
 
 AppState App{};
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/runtime/short_string.h"
+#include "platform/runtime/core/short_string.h"
 
 struct DoorRectangle {
     uint16_t X, Y, Width, Height;

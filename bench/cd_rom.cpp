@@ -11,7 +11,8 @@
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/dos.h"
+#include "platform/runtime/core/run_time.h"
+#include "platform/runtime/files/find_file.h"
 
 namespace {
 

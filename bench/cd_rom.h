@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "bench/transfer.h"
-#include "platform/runtime/files.h"
+#include "platform/runtime/files/files.h"
+#include "platform/runtime/files/find_file.h"
 
 constexpr int32_t LargeFileSize = 2097152;
 

@@ -16,8 +16,8 @@
 #include "bench/run_record.h"
 #include "bench/transfer.h"
 #include "platform/machine/progress.h"
-#include "platform/runtime/drive_detection.h"
-#include "platform/runtime/files.h"
+#include "platform/runtime/drives/drive_hold.h"
+#include "platform/runtime/drives/drives.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/errors/run_error.h"
 
 // The measuring part of a run, without panel or door (the headless figures program runs it
 // too): finds the drives again, clears the slots of the tests about to run, holds the drive and

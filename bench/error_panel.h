@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/errors/run_error.h"
 
 // Where the panel lies: centred in the door's default area.
 constexpr int16_t ErrorPanelLeft = 102;

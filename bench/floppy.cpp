@@ -10,8 +10,8 @@
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"
-#include "platform/runtime/access_hint.h"
-#include "platform/runtime/dos.h"
+#include "platform/runtime/core/random.h"
+#include "platform/runtime/files/access_hint.h"
 
 namespace {
 

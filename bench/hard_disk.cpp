@@ -8,7 +8,6 @@
 #include "bench/stopwatch.h"
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"
-#include "platform/runtime/dos.h"
 
 namespace {
 

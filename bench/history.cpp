@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/runtime/settings.h"
-#include "platform/runtime/state_file.h"
+#include "platform/runtime/files/state_file.h"
+#include "platform/runtime/options/settings.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "bench/results_door.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/drive_detection.h"
-#include "platform/runtime/files.h"
+#include "platform/runtime/drives/drive_detection.h"
+#include "platform/runtime/drives/drives.h"
 
 namespace {
 // Ten rows of 22 pixels under a line that names the device and the figure.

@@ -17,7 +17,7 @@
 #include "bench/history_plot_ticks.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/png.h"
-#include "platform/runtime/printable.h"
+#include "platform/runtime/errors/printable.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "bench/results_door.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/short_string.h"
+#include "platform/runtime/core/short_string.h"
+#include "platform/runtime/core/str.h"
 
 // What a row says: its figure, or that there is none of the device's: the user stopped its phase,
 // nothing was measured, or the process was stopped inside the phase, so its time counts the stop.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/runtime/short_string.h"
+#include "platform/runtime/core/short_string.h"
 
 void ShowResultsDoor();
 

@@ -15,11 +15,11 @@
 
 #include "appstate/app_state.h"
 #include "bench/devices.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/drive_detection.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/printable.h"
-#include "platform/runtime/state_file.h"
+#include "platform/runtime/core/str.h"
+#include "platform/runtime/drives/drive_detection.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/errors/printable.h"
+#include "platform/runtime/files/state_file.h"
 
 #ifndef KORVENA_VERSION
 #error "the build gives KORVENA_VERSION"

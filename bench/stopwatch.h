@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/machine/services.h"
-#include "platform/runtime/real.h"
+#include "platform/runtime/core/real.h"
 
 // What the stopwatch keeps between its start and its readings.
 struct StopwatchState {

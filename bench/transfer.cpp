@@ -11,9 +11,10 @@
 #include "bench/stopwatch.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/access_hint.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/core/heap.h"
+#include "platform/runtime/core/random.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/access_hint.h"
 
 TransferBlock::TransferBlock(Where where)
     : previous_(App.IoBuffer), block_(static_cast<uint8_t *>(GetMem(IoBlockSize, where))) {

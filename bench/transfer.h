@@ -11,8 +11,9 @@
 #include <string_view>
 
 #include "platform/machine/progress.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/files.h"
+#include "platform/runtime/files/partial_file.h"
 
 // A test the user stopped with Esc unwinds as a failing one does (its file closed, its block given
 // back, a partial file removed) but is no run-time error: the stopped phase gives no figure and no

@@ -144,8 +144,8 @@ foreach(room ${ROOMS})
             elseif(includedName MATCHES "_internal\\.h$" OR
                    includedName IN_LIST ROOM_${theirs}_PRIVATE)
                 problem("${file}:${line}: ${shown}: ${included} is for ${theirs}'s own files")
-            elseif(NOT theirs IN_LIST ROOM_${room}_MAY_INCLUDE AND
-                   NOT included IN_LIST ROOM_${room}_MAY_INCLUDE)
+            elseif(NOT theirs IN_LIST ROOM_${room}_ALLOWED AND
+                   NOT included IN_LIST ROOM_${room}_ALLOWED)
                 string(REPLACE ";" ", " allowed "${ROOM_${room}_MAY_INCLUDE}")
                 if(allowed STREQUAL "")
                     set(allowed "no other room")

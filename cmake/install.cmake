@@ -5,7 +5,7 @@
 # icons, the bash completions, the AppStream metadata, the manual pages and the copyright and
 # changelog. An installed
 # binary finds its models in ../share/korvena/models and keeps its C: drive in
-# $XDG_DATA_HOME/korvena/drive_c (platform/runtime/install_location.h), so bin/ and share/ are fixed here.
+# $XDG_DATA_HOME/korvena/drive_c (platform/runtime/drives/install_location.h), so bin/ and share/ are fixed here.
 set(KORVENA_RELEASE_DATE "2026-12-24")
 set(KORVENA_RELEASE_DATE_RFC2822 "Thu, 24 Dec 2026 00:00:00 +0000")
 set(KORVENA_APPSTREAM_ID "org.korvena.korvena" CACHE STRING "AppStream component id")

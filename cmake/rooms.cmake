@@ -12,8 +12,10 @@
 #   korvena_room(TARGETS target... MAY_INCLUDE room-or-header... [PRIVATE_HEADERS file...])
 #
 # A room may name only rooms declared before it, so the arrows run down the floors and there is
-# no circle between rooms. Its targets link the targets of the rooms it may include (a header
-# names its room), and get the repository root as their include path: no other way to a header.
+# no circle between rooms. A folder that is no room but holds rooms (platform/runtime) is a floor:
+# naming it names every room in it declared before. A room's targets link the targets of the
+# rooms it may include (a header names its room), and get the repository root as their include
+# path: no other way to a header.
 # *_internal.h and PRIVATE_HEADERS are for the room's own files only, and are aside from the rule
 # that no two units (a header with its source) of a room include each other.
 
@@ -38,6 +40,19 @@ function(korvena_room_of path result)
     set(${result} "${found}" PARENT_SCOPE)
 endfunction()
 
+# The rooms declared so far inside a folder that is no room itself: a floor of rooms.
+function(korvena_rooms_under folder result)
+    get_property(rooms GLOBAL PROPERTY KORVENA_ROOMS)
+    set(found "")
+    foreach(room ${rooms})
+        string(FIND "${room}" "${folder}/" at)
+        if(at EQUAL 0)
+            list(APPEND found ${room})
+        endif()
+    endforeach()
+    set(${result} "${found}" PARENT_SCOPE)
+endfunction()
+
 function(korvena_room)
     cmake_parse_arguments(ROOM "" "" "TARGETS;MAY_INCLUDE;PRIVATE_HEADERS" ${ARGN})
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -45,15 +60,24 @@ function(korvena_room)
 
     set(links "")
     set(below "")
+    set(allowedAll "") # the rule with each floor spelled out as its rooms
     foreach(allowed ${ROOM_MAY_INCLUDE})
-        korvena_room_of(${allowed} room)
-        if(room STREQUAL "")
+        korvena_room_of(${allowed} rooms)
+        set(named ${allowed})
+        if(rooms STREQUAL "")
+            korvena_rooms_under(${allowed} rooms)
+            set(named ${rooms})
+        endif()
+        if(rooms STREQUAL "")
             message(FATAL_ERROR "Room ${folder} may include ${allowed}, which is in no room declared "
                                 "before it: a room names only the floors below it")
         endif()
-        get_property(target GLOBAL PROPERTY KORVENA_ROOM_TARGET_${room})
-        list(APPEND links ${target})
-        list(APPEND below ${room})
+        foreach(room ${rooms})
+            get_property(target GLOBAL PROPERTY KORVENA_ROOM_TARGET_${room})
+            list(APPEND links ${target})
+        endforeach()
+        list(APPEND below ${rooms})
+        list(APPEND allowedAll ${named})
     endforeach()
     list(REMOVE_DUPLICATES links)
     list(REMOVE_DUPLICATES below)
@@ -89,6 +113,7 @@ function(korvena_room)
          "list(APPEND ROOMS \"${folder}\")\n"
          "set(\"ROOM_${folder}_FILES\" \"${files}\")\n"
          "set(\"ROOM_${folder}_MAY_INCLUDE\" \"${ROOM_MAY_INCLUDE}\")\n"
+         "set(\"ROOM_${folder}_ALLOWED\" \"${allowedAll}\")\n"
          "set(\"ROOM_${folder}_PRIVATE\" \"${ROOM_PRIVATE_HEADERS}\")\n")
 endfunction()
 

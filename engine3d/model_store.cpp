@@ -13,9 +13,9 @@
 #include "engine3d/model_store.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/core/heap.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/files.h"
 
 EngineState Engine{};
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/runtime/real.h"
-#include "platform/runtime/short_string.h"
+#include "platform/runtime/core/real.h"
+#include "platform/runtime/core/short_string.h"
 
 constexpr int16_t MaxVertices = 3000; // vertex slots 1 to 3000
 constexpr uint8_t MaxObjects = 255;   // objects 1 to 255, counted in 8 bits

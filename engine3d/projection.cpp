@@ -11,7 +11,7 @@
 #include "engine3d/model_store.h"
 #include "engine3d/rounding.h"
 #include "platform/graphics/graphics.h"
-#include "platform/runtime/real.h"
+#include "platform/runtime/core/real.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/runtime/real.h"
+#include "platform/runtime/core/real.h"
 
 // The same result as Round: inside the 32-bit range the processor's own rounding (to nearest,
 // ties to even, the mode the program never changes) gives it in one instruction; outside it,

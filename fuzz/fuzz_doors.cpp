@@ -15,9 +15,9 @@
 #include "fuzz/fuzz_support.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/run_error.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/core/heap.h"
+#include "platform/runtime/errors/run_error.h"
 #include "shell/exit_door.h"
 #include "shell/setup_door.h"
 

@@ -14,9 +14,10 @@
 #include "engine3d/model_store.h"
 #include "fuzz/fuzz_support.h"
 #include "mouse/mouse.h"
-#include "platform/headless/headless.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/run_error.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/files.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/runtime/drive_detection.h"
+#include "platform/runtime/drives/drive_detection.h"
 
 namespace {
 

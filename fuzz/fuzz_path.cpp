@@ -15,9 +15,12 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/headless/headless.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/run_error.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/core/run_time.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/files.h"
+#include "platform/runtime/files/find_file.h"
 
 namespace {
 

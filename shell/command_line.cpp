@@ -6,10 +6,11 @@
 
 #include <cstdio>
 
-#include "platform/runtime/drive_detection.h"
-#include "platform/runtime/option_table.h"
-#include "platform/runtime/printable.h"
-#include "platform/runtime/settings.h"
+#include "platform/runtime/drives/drive_table.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/errors/printable.h"
+#include "platform/runtime/options/option_table.h"
+#include "platform/runtime/options/settings.h"
 
 #ifndef KORVENA_VERSION
 #error "the build gives KORVENA_VERSION"

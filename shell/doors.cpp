@@ -13,7 +13,7 @@
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/drive_detection.h"
+#include "platform/runtime/drives/drives.h"
 #include "shell/main_screen.h"
 
 const ShortString<24> MenuTexts[4] = {"", "Sequental Read", "Random Read", "Full test"};

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/runtime/short_string.h"
+#include "platform/runtime/core/short_string.h"
 
 // The menu's item texts, items 1 to 3.
 extern const ShortString<24> MenuTexts[4];

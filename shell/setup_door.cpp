@@ -9,8 +9,8 @@
 #include "appstate/app_state.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/real.h"
+#include "platform/runtime/core/real.h"
+#include "platform/runtime/core/str.h"
 #include "shell/doors.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/errors/run_error.h"
 #include "shell/doors.h"
 #include "shell/main_screen.h"
 #include "shell/pointer.h"

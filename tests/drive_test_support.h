@@ -18,7 +18,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/runtime/files.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/files/files.h"
 
 class TemporaryDrives {
 public:

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
+#include "platform/machine/script.h"
 
 inline void StartGraphicsMachine() {
     headless::Reset();

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/errors/run_error.h"
 
 // The number of the run-time error that operation raises, or 0 when it raises none.
 template <typename Operation> uint16_t ErrorOf(Operation &&operation) {

@@ -13,7 +13,7 @@
 #include "appstate/app_state.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
+#include "platform/machine/script.h"
 #include "shell/main_screen.h"
 
 namespace shell_test {

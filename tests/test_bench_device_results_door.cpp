@@ -18,7 +18,7 @@
 #include "bench_test_support.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/png.h"
-#include "platform/headless/headless.h"
+#include "platform/machine/script.h"
 #include "test_faults_support.h"
 
 namespace {

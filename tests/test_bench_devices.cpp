@@ -26,12 +26,16 @@
 #include "bench_test_support.h"
 #include "drive_test_support.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
-#include "platform/runtime/access_hint.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/fault_plan.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/run_error.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/core/heap.h"
+#include "platform/runtime/core/random.h"
+#include "platform/runtime/core/run_time.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/access_hint.h"
+#include "platform/runtime/files/fault_plan.h"
+#include "platform/runtime/files/files.h"
+#include "platform/runtime/files/find_file.h"
 
 namespace {
 

@@ -25,11 +25,10 @@
 #include "bench_test_support.h"
 #include "drive_test_support.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/run_error.h"
-#include "platform/runtime/run_time.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/core/heap.h"
+#include "platform/runtime/core/run_time.h"
+#include "platform/runtime/errors/run_error.h"
 
 namespace {
 

@@ -33,8 +33,8 @@
 #include "bench/transfer.h"
 #include "bench_test_support.h"
 #include "drive_test_support.h"
-#include "platform/runtime/drive_detection.h"
-#include "platform/runtime/files.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/files/files.h"
 
 namespace {
 

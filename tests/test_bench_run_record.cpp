@@ -19,10 +19,10 @@
 #include "bench/run_record.h"
 #include "bench_test_support.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
-#include "platform/runtime/drive_detection.h"
-#include "platform/runtime/files.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/files/files.h"
 
 namespace {
 

@@ -24,13 +24,13 @@
 #include "bench_test_support.h"
 #include "drive_test_support.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/progress.h"
+#include "platform/machine/script.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/fault_plan.h"
-#include "platform/runtime/files.h"
+#include "platform/runtime/core/heap.h"
+#include "platform/runtime/files/fault_plan.h"
+#include "platform/runtime/files/files.h"
 
 namespace {
 

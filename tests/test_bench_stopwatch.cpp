@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/stopwatch.h"
-#include "platform/headless/headless.h"
+#include "platform/machine/script.h"
 
 namespace {
 

@@ -30,8 +30,9 @@
 #include "bench/device/device_tests.h"
 #include "bench/device/host_calls.h"
 #include "drive_test_support.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/partial_file.h"
+#include "platform/runtime/drives/drive_hold.h"
+#include "platform/runtime/files/files.h"
+#include "platform/runtime/files/partial_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "test_engine_support.h"
 
 #include "engine3d/projection.h"
-#include "platform/runtime/real.h"
+#include "platform/runtime/core/real.h"
 
 namespace {
 

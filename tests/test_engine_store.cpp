@@ -8,7 +8,7 @@
 
 #include "engine3d/projection.h"
 #include "engine3d/rotation.h"
-#include "platform/runtime/dos.h"
+#include "platform/runtime/core/heap.h"
 
 namespace {
 

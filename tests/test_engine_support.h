@@ -19,9 +19,10 @@
 #include "engine3d/model_store.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/run_error.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/files.h"
 #include "run_error_test_support.h"
 
 namespace engine_test {

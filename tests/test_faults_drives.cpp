@@ -20,8 +20,10 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "platform/runtime/partial_file.h"
-#include "platform/runtime/printable.h"
+#include "platform/runtime/core/heap.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/errors/printable.h"
+#include "platform/runtime/files/partial_file.h"
 #include "shell/setup_door.h"
 
 namespace {

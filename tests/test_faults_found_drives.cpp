@@ -15,7 +15,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
-#include "platform/runtime/drive_detection.h"
+#include "platform/runtime/drives/drive_detection.h"
+#include "platform/runtime/drives/drives.h"
 #include "shell/doors.h"
 
 namespace {

@@ -4,7 +4,9 @@
 // A test holds its drive: a drive re-pointed while a test runs changes nothing of it, a second
 // test on a held drive is refused with error 32 until the first ends or its process dies, and a
 // partial file is removed only while its name still holds it.
-#include "platform/runtime/partial_file.h"
+#include "platform/runtime/drives/drive_hold.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/files/partial_file.h"
 #include "test_faults_support.h"
 
 #include <cerrno>

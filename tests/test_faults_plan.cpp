@@ -5,6 +5,7 @@
 // ENOSPC, EACCES, EROFS, ENOENT): the panel reports it, the results door opens, the slots the
 // test had not reached show "Not tested", the block and the file are given back, and no other
 // file on the drives changes.
+#include "platform/runtime/core/heap.h"
 #include "test_faults_support.h"
 
 #include <cerrno>

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/devices.h"
+#include "platform/runtime/drives/drives.h"
 
 namespace {
 using namespace faults_test;

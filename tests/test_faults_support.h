@@ -32,12 +32,12 @@
 #include "drive_test_support.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/png.h"
-#include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/fault_plan.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/partial_file.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/files/fault_plan.h"
+#include "platform/runtime/files/files.h"
+#include "platform/runtime/files/partial_file.h"
 
 namespace faults_test {
 

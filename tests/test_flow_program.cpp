@@ -10,8 +10,10 @@
 #include "appstate/app_state.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
-#include "platform/runtime/files.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/files/files.h"
 #include "shell/main_screen.h"
 #include "shell/startup.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mouse/mouse.h"
-#include "platform/headless/headless.h"
+#include "platform/machine/script.h"
 
 namespace {
 

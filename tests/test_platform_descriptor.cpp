@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/runtime/descriptor.h"
+#include "platform/runtime/drives/descriptor.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "platform/runtime/drive_detection.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/drives/drive_detection.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/errors/run_error.h"
 
 namespace {
 

@@ -12,9 +12,10 @@
 #include <unistd.h>
 
 #include "drive_test_support.h"
-#include "platform/runtime/drive_detection.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/core/run_time.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/find_file.h"
 
 namespace {
 

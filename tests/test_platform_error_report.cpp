@@ -15,12 +15,13 @@
 #include <unistd.h>
 
 #include "drive_test_support.h"
-#include "platform/headless/headless.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/error_report.h"
-#include "platform/runtime/fault_plan.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/run_error.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/error_report.h"
+#include "platform/runtime/files/fault_plan.h"
+#include "platform/runtime/files/files.h"
 
 namespace {
 

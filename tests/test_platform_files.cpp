@@ -21,11 +21,14 @@
 #include <vector>
 
 #include "drive_test_support.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/fault_plan.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/files_host.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/core/heap.h"
+#include "platform/runtime/core/run_time.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/drives/files_beneath.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/fault_plan.h"
+#include "platform/runtime/files/files.h"
+#include "platform/runtime/files/find_file.h"
 #include "run_error_test_support.h"
 
 namespace {

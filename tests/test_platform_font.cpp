@@ -8,7 +8,7 @@
 
 #include "graphics_test_support.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
+#include "platform/machine/script.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "graphics_test_support.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
+#include "platform/machine/script.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "drive_test_support.h"
-#include "platform/runtime/install_location.h"
+#include "platform/runtime/drives/install_location.h"
 
 namespace {
 

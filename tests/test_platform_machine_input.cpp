@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/headless.h"
 #include "platform/machine/backend.h"
+#include "platform/machine/script.h"
 #include "platform/machine/services.h"
 
 namespace {

@@ -17,13 +17,13 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/png.h"
-#include "platform/headless/headless.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_internal.h"
 #include "platform/machine/present.h"
+#include "platform/machine/script.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/errors/run_error.h"
 
 namespace {
 

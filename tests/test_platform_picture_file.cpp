@@ -20,8 +20,8 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/png.h"
-#include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/script.h"
 
 namespace {
 

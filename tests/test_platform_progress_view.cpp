@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
 #include "platform/machine/present.h"
 #include "platform/machine/progress.h"
 #include "platform/machine/progress_view.h"
+#include "platform/machine/script.h"
 #include "platform/machine/services.h"
 
 namespace {

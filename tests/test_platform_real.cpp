@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <iomanip>
 
-#include "platform/runtime/real.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/core/real.h"
+#include "platform/runtime/errors/run_error.h"
 #include "run_error_test_support.h"
 
 namespace {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "platform/runtime/dos.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/core/heap.h"
+#include "platform/runtime/core/random.h"
+#include "platform/runtime/core/run_time.h"
+#include "platform/runtime/core/str.h"
+#include "platform/runtime/errors/run_error.h"
 #include "run_error_test_support.h"
 
 namespace {

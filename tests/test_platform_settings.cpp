@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/runtime/settings.h"
+#include "platform/runtime/options/settings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/runtime/settings.h"
+#include "platform/runtime/options/settings.h"
 #include "shell/command_line.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "appstate/app_state.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
+#include "platform/machine/script.h"
 #include "shell/main_screen.h"
 #include "shell_test_support.h"
 

@@ -11,8 +11,8 @@
 
 #include "appstate/app_state.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
-#include "platform/runtime/dos.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/core/str.h"
 #include "shell/main_screen.h"
 #include "shell/setup_door.h"
 #include "shell_test_support.h"

@@ -17,9 +17,10 @@
 #include "bench/device_results_door.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/png.h"
-#include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
-#include "platform/runtime/files.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/files/files.h"
 #include "shell/startup.h"
 
 namespace {

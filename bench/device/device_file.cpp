@@ -14,7 +14,10 @@
 #include <unistd.h>
 
 #include "bench/device/host_calls.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/drives/files_beneath.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/partial_file.h"
 
 namespace device {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime/files.h"
+#include "platform/runtime/files/files.h"
 
 namespace device {
 

@@ -14,7 +14,9 @@
 
 #include "bench/device/device_file.h"
 #include "bench/device/engine.h"
-#include "platform/runtime/files.h"
+#include "platform/runtime/drives/drive_hold.h"
+#include "platform/runtime/drives/files_beneath.h"
+#include "platform/runtime/files/files.h"
 
 namespace device {
 

@@ -18,8 +18,8 @@
 
 #include "bench/device/clocks.h"
 #include "bench/device/job_plan.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/files.h"
 
 namespace device {
 
@@ -135,7 +135,7 @@ private:
 // the file removed by identity however the run ends. A stop (stop set, by Esc or a signal) ends it
 // within one batch of requests: the jobs done keep their figures, the rest read stopped. An error
 // ends it too, in Failure; the jobs done keep their figures, the rest read failed. The file is
-// watched as a test's partial file (platform/runtime/partial_file.h) while it exists.
+// watched as a test's partial file (platform/runtime/files/partial_file.h) while it exists.
 DeviceRun RunDeviceTests(char letter, const Settings &settings, Progress &progress,
                          const std::atomic<bool> &stop);
 

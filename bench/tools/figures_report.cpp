@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "platform/runtime/printable.h"
+#include "platform/runtime/errors/printable.h"
 
 namespace {
 

@@ -13,9 +13,10 @@
 #include "engine3d/model_store.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/png.h"
-#include "platform/headless/headless.h"
 #include "platform/machine/machine.h"
-#include "platform/runtime/files.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/files/files.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/png.h"
-#include "platform/runtime/descriptor.h"
-#include "platform/runtime/printable.h"
-#include "platform/runtime/program_name.h"
+#include "platform/runtime/drives/descriptor.h"
+#include "platform/runtime/errors/printable.h"
+#include "platform/runtime/options/program_name.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/machine/present.h"
 #include "platform/machine/script.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/settings.h"
+#include "platform/runtime/options/settings.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "platform/machine/script.h"
 #include "platform/machine/services.h"
 #include "platform/machine/terminal_keys.h"
-#include "platform/runtime/run_error.h"
+#include "platform/runtime/errors/run_error.h"
 
 using namespace std::literals;
 

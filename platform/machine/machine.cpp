@@ -15,12 +15,14 @@
 #include "platform/machine/present.h"
 #include "platform/machine/script.h"
 #include "platform/machine/services.h"
-#include "platform/runtime/dos.h"
-#include "platform/runtime/error_report.h"
-#include "platform/runtime/fault_plan.h"
-#include "platform/runtime/files.h"
-#include "platform/runtime/run_error.h"
-#include "platform/runtime/settings.h"
+#include "platform/runtime/core/heap.h"
+#include "platform/runtime/core/random.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/errors/run_error.h"
+#include "platform/runtime/files/error_report.h"
+#include "platform/runtime/files/fault_plan.h"
+#include "platform/runtime/files/files.h"
+#include "platform/runtime/options/settings.h"
 
 namespace {
 

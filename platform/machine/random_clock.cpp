@@ -4,7 +4,7 @@
 // Randomize: the generator seeded from the time of day (kept apart so that Random alone needs
 // no clock).
 #include "platform/machine/services.h"
-#include "platform/runtime/dos.h"
+#include "platform/runtime/core/run_time.h"
 
 void Randomize() {
     uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "platform/machine/machine_internal.h"
-#include "platform/runtime/descriptor.h"
-#include "platform/runtime/partial_file.h"
-#include "platform/runtime/settings.h"
+#include "platform/runtime/drives/descriptor.h"
+#include "platform/runtime/files/partial_file.h"
+#include "platform/runtime/options/settings.h"
 
 namespace {
 

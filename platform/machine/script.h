@@ -3,7 +3,7 @@
 
 // The machine as tests and tools script it: a fresh machine, keys, pointer and clock set by hand,
 // the poll hook, the speaker's log. The program never includes this; it runs on whatever machine
-// RunProgram (machine.h) starts. Tests and tools reach it through platform/headless/headless.h.
+// RunProgram (machine.h) starts. Tests and tools include it with machine.h.
 #pragma once
 
 #include <cstddef>

@@ -43,7 +43,7 @@ void Delay(uint16_t milliseconds);
 // What the program shows while it waits here or in Delay is complete: a window shows it.
 void IdleWait();
 
-// Seeds the random generator (Random, in platform/runtime/dos.h) from the time of day.
+// Seeds the random generator (Random, in platform/runtime/core/random.h) from the time of day.
 void Randomize();
 
 // Software interrupt: AX to DX in and out. Interrupt 33h is the mouse driver.

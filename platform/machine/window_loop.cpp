@@ -26,10 +26,10 @@
 #include "platform/machine/machine_internal.h"
 #include "platform/machine/present.h"
 #include "platform/machine/progress_view.h"
-#include "platform/runtime/error_report.h"
-#include "platform/runtime/partial_file.h"
-#include "platform/runtime/printable.h"
-#include "platform/runtime/settings.h"
+#include "platform/runtime/errors/printable.h"
+#include "platform/runtime/files/error_report.h"
+#include "platform/runtime/files/partial_file.h"
+#include "platform/runtime/options/settings.h"
 
 namespace {
 

@@ -20,8 +20,11 @@
 #include "appstate/app_state.h"
 #include "bench/cd_rom.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
-#include "platform/runtime/files.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/core/run_time.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/files/files.h"
+#include "platform/runtime/files/find_file.h"
 
 namespace {
 

@@ -23,8 +23,9 @@
 #include "bench/device/device_json.h"
 #include "bench/device/device_tests.h"
 #include "bench/device/engine.h"
-#include "platform/runtime/error_report.h"
-#include "platform/runtime/files.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/files/error_report.h"
+#include "platform/runtime/files/files.h"
 
 namespace {
 

@@ -18,8 +18,10 @@
 #include "engine3d/rotation.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
-#include "platform/runtime/files.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/files/files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
+#include "platform/machine/script.h"
 
 namespace {
 

@@ -33,13 +33,14 @@
 #include "bench/hard_disk.h"
 #include "bench_statistics.h"
 #include "platform/graphics/graphics.h"
-#include "platform/headless/headless.h"
 #include "platform/machine/backend.h"
 #include "platform/machine/host_clock.h"
 #include "platform/machine/present.h"
 #include "platform/machine/progress.h"
 #include "platform/machine/progress_view.h"
-#include "platform/runtime/files.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/files/files.h"
 
 namespace {
 

@@ -18,9 +18,10 @@
 
 #include "bench/transfer.h"
 #include "bench_statistics.h"
-#include "platform/headless/headless.h"
 #include "platform/machine/progress.h"
-#include "platform/runtime/files.h"
+#include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
+#include "platform/runtime/files/files.h"
 
 namespace {
 
