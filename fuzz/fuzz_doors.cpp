@@ -122,7 +122,7 @@ Outcome ModelExitDoor(const std::string &keys, uint16_t buttons) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (keys[i] == 'y')
             return {End::Halted, i + 1};
-        if (keys[i] == 'n')
+        if (keys[i] == 'n' || keys[i] == 27) // Esc says no
             return {End::Returned, i + 1};
     }
     return {End::ScriptEnded, keys.size()};
