@@ -15,15 +15,12 @@
 
 #include "appstate/app_state.h"
 #include "bench/devices.h"
+#include "bench/run_facts.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/drive_detection.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/printable.h"
 #include "platform/runtime/state_file.h"
-
-#ifndef KORVENA_VERSION
-#error "the build gives KORVENA_VERSION"
-#endif
 
 namespace {
 
@@ -68,32 +65,13 @@ std::string Figure(const HistoryFigure &figure) {
 HistoryEntry EntryOfRun(std::string_view testName, std::string_view device, uint16_t error,
                         std::string_view errorText, std::string_view program) {
     HistoryEntry entry;
-    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    entry.Time = TimeOfSeconds(now.time_since_epoch().count());
-    entry.Program = program;
-    entry.Version = KORVENA_VERSION;
-    entry.Host = HostName();
     entry.Test = device;
     entry.Kind = testName;
     const std::string_view *labels = ResultLabels(device);
-    // A device's letter may be any typed character, 0 included; only another mode has no drive.
-    if (labels) {
-        const char letter = DeviceDrive(device);
-        entry.Letter.assign(1, letter);
-        const std::string directory = DriveDirectory(letter);
-        if (!directory.empty()) {
-            entry.Drive = directory;
-            const drives::DriveSources &sources = drives::CurrentDriveSources();
-            const drives::BlockDevice medium = drives::DeviceOfDirectory(directory, sources);
-            if (!medium.Device.empty())
-                entry.Device = medium.Device;
-            if (!medium.Model.empty())
-                entry.Model = medium.Model;
-            const std::string fileSystem = drives::FileSystemOfDirectory(directory, sources);
-            if (!fileSystem.empty())
-                entry.FileSystem = fileSystem;
-        }
-    }
+    // Only a mode with no drive has no letter.
+    PutRunFacts(entry, program);
+    if (labels)
+        PutDriveFacts(entry, DeviceDrive(device));
     if (const BenchTest *test = TestNamed(device); test && test->FileBytes)
         entry.FileBytes = test->FileBytes();
 
