@@ -27,8 +27,8 @@ constexpr double PreparingShare = 0.05;
 
 // The keys of a figure's JSON that HistoryFigure holds in fields of its own.
 constexpr std::string_view OwnKeys[] = {
-    "label", "bytes_per_second", "iops", "block_bytes", "queue_depth", "threads", "direct",
-    "engine", "bytes", "ios", "seconds", "mark"};
+    "label",  "bytes_per_second", "iops",  "block_bytes", "queue_depth", "threads",
+    "direct", "engine",           "bytes", "ios",         "seconds",     "mark"};
 
 bool OwnKey(std::string_view key) {
     for (std::string_view own : OwnKeys)
@@ -73,18 +73,27 @@ device::Settings DeviceSettingsNow() {
     return settings;
 }
 
-std::string DeviceProgressText(const device::Progress::Reading &reading) {
+std::string DeviceProgressText(const device::Progress::Reading &reading, bool brief) {
     using device::Stage;
     if (reading.Now == Stage::Preparing || reading.Now == Stage::Idle) {
         char text[96];
-        std::snprintf(text, sizeof text, "preparing korvena-device.tmp  %" PRIu64 " / %" PRIu64
-                                         " bytes",
+        if (brief) {
+            std::snprintf(text, sizeof text, "preparing %" PRIu64 " / %" PRIu64 " MiB",
+                          reading.PreparedBytes >> 20, reading.FileBytes >> 20);
+            return text;
+        }
+        std::snprintf(text, sizeof text,
+                      "preparing korvena-device.tmp  %" PRIu64 " / %" PRIu64 " bytes",
                       reading.PreparedBytes, reading.FileBytes);
         return text;
     }
     if (reading.Now != Stage::Measuring || reading.Job < 0 ||
         std::size_t(reading.Job) >= device::Jobs.size())
         return "";
+    if (brief)
+        return std::string(device::Jobs[std::size_t(reading.Job)].Label) + ", pass " +
+               std::to_string(reading.Pass) + "/" + std::to_string(reading.Passes) + ", " +
+               Seconds(reading.NanosecondsLeft);
     return std::string(device::Jobs[std::size_t(reading.Job)].Label) + "  job " +
            std::to_string(reading.JobNumber) + " of " + std::to_string(reading.JobsToRun) +
            "  pass " + std::to_string(reading.Pass) + " of " + std::to_string(reading.Passes) +
@@ -99,8 +108,8 @@ double DeviceProgressFraction(const device::Progress::Reading &reading) {
         return reading.FileBytes == 0
                    ? 0
                    : PreparingShare * double(reading.PreparedBytes) / double(reading.FileBytes);
-    const double total = double(reading.JobsToRun) * reading.Passes *
-                         double(runSettings.PassDuration.count());
+    const double total =
+        double(reading.JobsToRun) * reading.Passes * double(runSettings.PassDuration.count());
     if (total <= 0)
         return PreparingShare;
     const double measured = 1.0 - std::min(1.0, double(reading.NanosecondsLeft) / total);
@@ -111,7 +120,8 @@ uint16_t MeasureDeviceRun(char letter, const std::function<void(const RunTimeErr
     runSettings = DeviceSettingsNow();
     progress::BeginCaptionedRun(DoorProgressArea(), [] {
         const device::Progress::Reading reading = runProgress.Read();
-        return progress::Caption{DeviceProgressText(reading), DeviceProgressFraction(reading)};
+        return progress::Caption{DeviceProgressText(reading), DeviceProgressText(reading, true),
+                                 DeviceProgressFraction(reading)};
     });
     progress::AllowStop(true);
     lastRun = device::RunDeviceTests(letter, runSettings, runProgress, progress::detail::StopAsked);

@@ -27,7 +27,8 @@ device::Settings DeviceSettingsNow();
 // What the progress says of a run at a reading: "preparing korvena-device.tmp  1048576 / 16777216
 // bytes", "SEQ1M Q8T1 Read  job 1 of 8  pass 2 of 5  12 s left"; and its fraction done, the
 // preparing counted as one job.
-std::string DeviceProgressText(const device::Progress::Reading &reading);
+// Short, for a narrow bar: "preparing 1 / 16 MiB", "SEQ1M Q8T1 Read, pass 2/5, 12 s left".
+std::string DeviceProgressText(const device::Progress::Reading &reading, bool brief = false);
 double DeviceProgressFraction(const device::Progress::Reading &reading);
 
 // The whole run on letter, with the settings now, the progress captioned and the stop flag

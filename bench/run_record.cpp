@@ -112,7 +112,12 @@ HistoryEntry EntryOfRun(std::string_view testName, std::string_view device, uint
 }
 
 std::string RunRecord(const HistoryEntry &entry) {
-    std::string line = "korvena: " + Escaped(entry.Test) + " " + Escaped(entry.Kind);
+    // A test of one whole run (the device tests) has no kinds, and says how it measured.
+    const BenchTest *test = TestNamed(entry.Test);
+    const bool wholeRun = test && test->Entry;
+    std::string line = "korvena: " + Escaped(entry.Test);
+    if (!wholeRun)
+        line += " " + Escaped(entry.Kind);
     // Only a mode with no drive has no letter.
     if (!entry.Letter.empty())
         line.append(" ").append(Escaped(entry.Letter)).append(":");
@@ -120,6 +125,17 @@ std::string RunRecord(const HistoryEntry &entry) {
         line += " | " + Escaped(figure.Label) + "=" + Figure(figure);
     if (entry.Error != 0)
         line += " | error=" + std::to_string(entry.Error);
+    if (wholeRun) {
+        bool direct = !entry.Figures.empty();
+        std::optional<std::string> engine;
+        for (const HistoryFigure &figure : entry.Figures) {
+            direct = direct && figure.Direct.value_or(false);
+            if (!engine && figure.Engine)
+                engine = figure.Engine;
+        }
+        line += std::string(" | direct=") + (direct ? "yes" : "no") +
+                " | engine=" + (engine ? Escaped(*engine) : std::string("none"));
+    }
     line += " | drive=" + (entry.Drive ? Escaped(*entry.Drive) : std::string("none"));
     if (entry.Device)
         line += " | device=" + Escaped(*entry.Device) + " | model=\"" +

@@ -102,7 +102,7 @@ wrong_figures=(
     "$tmp|0|invalid BLOCKS '0'"
     "$tmp|--|-1|invalid BLOCKS '-1'"
     "$tmp|1|2|unexpected argument '2'"
-    "--d|x|option '--d' is ambiguous; possibilities: '--device' '--drive'"
+    "--d|x|option '--d' is ambiguous; possibilities: '--duration' '--device' '--drive'"
     "--te=tape|$tmp|invalid test 'tape': hdd, floppy or cd"
     "--kind|all|$tmp|invalid kind 'all': seq, ran or full"
     "--output-format=xml|$tmp|invalid output format 'xml': text, csv or json"

@@ -53,7 +53,7 @@ cases=(
     "korvena|--drive|c|=|$tmp/drives/d=>$tmp/drives/disk $tmp/drives/dvd"
     "korvena|--drive=E=$tmp/drives/di=>--drive=E=$tmp/drives/disk"
     "korvena|--headless|=>"
-    "korvena-figures|--test|=>cd floppy hdd"
+    "korvena-figures|--test|=>cd device floppy hdd"
     "korvena-figures|--test|f=>floppy"
     "korvena-figures|--te=c=>--te=cd"
     "korvena-figures|--kind|=>full ran seq"

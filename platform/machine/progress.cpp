@@ -151,6 +151,7 @@ Reading Read() {
         const double fraction = now.Fraction > 0 ? (now.Fraction < 1 ? now.Fraction : 1) : 0;
         reading.Captioned = true;
         reading.Caption = now.Text;
+        reading.ShortCaption = now.Short;
         reading.Done = uint64_t(fraction * CaptionedWhole);
         reading.RunTotal = CaptionedWhole;
         reading.RunDone = reading.Done;

@@ -36,6 +36,7 @@ struct Phase {
 // and how far it is, 0 to 1.
 struct Caption {
     std::string Text;
+    std::string Short; // where Text does not fit: "SEQ1M Q8T1 Read, pass 2/5, 12 s left"
     double Fraction = 0;
 };
 // A run of its own kind begins (the device tests): no phases, but caption, which the reader's
@@ -82,7 +83,7 @@ struct Reading {
     // A captioned run's: its caption, which says the time left itself; RunDone of RunTotal its
     // fraction.
     bool Captioned = false;
-    std::string Caption;
+    std::string Caption, ShortCaption;
 };
 Reading Read();
 

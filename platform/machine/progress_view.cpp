@@ -144,7 +144,7 @@ int ProgressPercent(const progress::Reading &reading) {
 std::string ProgressText(const progress::Reading &reading, uint64_t now, int columns) {
     if (reading.Captioned) {
         const std::string percent = std::to_string(ProgressPercent(reading)) + " %";
-        for (const std::string &text : {reading.Caption, percent})
+        for (const std::string &text : {reading.Caption, reading.ShortCaption, percent})
             if (int(text.size()) <= columns)
                 return text;
         return "";
