@@ -60,7 +60,7 @@ cases=(
     "korvena-figures|--kind|=|r=>ran"
     "korvena-figures|--output-format|=|=>csv json text"
     "korvena-figures|--output-format=j=>--output-format=json"
-    "korvena-figures|--d=>--device --drive"
+    "korvena-figures|--d=>--device --drive --duration"
     "korvena-figures|--h=>--help --history"
     "korvena-figures|--no=>--no-history"
     "korvena-figures|--drive|$tmp/drives/=>$tmp/drives/disk $tmp/drives/dvd"

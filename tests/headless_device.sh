@@ -46,7 +46,6 @@ for signal in INT TERM HUP; do
     # Two passes of a second each: the signal comes inside the first job.
     env --default-signal="$signal" "$figures" --test device --size 16M --passes 2 --duration 1 \
         "$drive" >"$tmp/stopped.txt" 2>"$tmp/stopped.err" &
-    disown
     pid=$!
     for _ in $(seq 100); do
         [ -e "$drive/korvena-device.tmp" ] && break
