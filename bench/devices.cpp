@@ -6,6 +6,7 @@
 
 #include "appstate/app_state.h"
 #include "bench/cd_rom.h"
+#include "bench/device_run.h"
 #include "bench/floppy.h"
 #include "bench/hard_disk.h"
 
@@ -15,6 +16,11 @@ constexpr std::string_view HardDiskLabels[] = {"64K Seq.R", "32K SeqR", "64K Wri
 constexpr std::string_view FloppyLabels[] = {"1K Seq.Read", "NO test", "1K Seq.Write",
                                              "Rand. Read"};
 constexpr std::string_view CdLabels[] = {"Seq.Read", "No test", "No test", "Rand. Read"};
+
+constexpr std::string_view DeviceLabels[] = {
+    device::Jobs[0].Label, device::Jobs[1].Label, device::Jobs[2].Label, device::Jobs[3].Label,
+    device::Jobs[4].Label, device::Jobs[5].Label, device::Jobs[6].Label, device::Jobs[7].Label};
+static_assert(std::size(DeviceLabels) == device::Jobs.size());
 
 constexpr BenchTest Tests[] = {
     {
@@ -36,6 +42,7 @@ constexpr BenchTest Tests[] = {
         },
         .SetupFileSize = true,
         .ShowResults = nullptr,
+        .KeyTest = DeviceTestName,
     },
     {
         .Mode = "FDD",
@@ -54,6 +61,7 @@ constexpr BenchTest Tests[] = {
         .FileBytes = []() -> std::optional<int64_t> { return FloppyFileBytes; },
         .SetupFileSize = false,
         .ShowResults = nullptr,
+        .KeyTest = DeviceTestName,
     },
     {
         .Mode = "CD",
@@ -78,6 +86,34 @@ constexpr BenchTest Tests[] = {
         },
         .SetupFileSize = false,
         .ShowResults = nullptr,
+    },
+    {
+        // T in the hard-disk door (C:) or the floppy door (A:): the door it is run from.
+        .Mode = "",
+        .Name = DeviceTestName,
+        .Option = "device",
+        .DoorTitle = "",
+        .Icon = 0,
+        .Labels = DeviceLabels,
+        .FirstLetter = 'c',
+        .Letter =
+            [] {
+                const BenchTest *door = TestOfMode(App.DoorMode.View());
+                return door ? door->Letter() : App.HddLetter;
+            },
+        .Sequential = nullptr,
+        .Random = nullptr,
+        .SequentialPhases = nullptr,
+        .RandomPhases = nullptr,
+        .Abandoned = nullptr,
+        .FileBytes = nullptr,
+        .SetupFileSize = false,
+        .ShowResults = ShowLastDeviceRun,
+        .Measure =
+            [](char letter, const std::function<void(const RunTimeError &)> &onFailure) {
+                return MeasureDeviceRun(letter, onFailure);
+            },
+        .Entry = EntryOfDeviceRun,
     },
 };
 

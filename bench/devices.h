@@ -8,13 +8,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "bench/history_entry.h"
 #include "bench/transfer.h"
 #include "platform/machine/progress.h"
+#include "platform/runtime/errors/run_error.h"
 
 // One test: a row of the table. Hooks a test has no use for are nullptr.
 struct BenchTest {
@@ -55,6 +58,15 @@ struct BenchTest {
     // Its results after a run, until the user closes them; nullptr: the results door
     // (ShowResultsDoor) with Labels as its rows.
     void (*ShowResults)();
+    // A test that is one run of its own (the device tests) rather than a sequential and a random
+    // test: its measuring on the drive letter (a run-time error handed to onFailure, its code
+    // returned) and the history entry of the run just measured. nullptr for the others.
+    uint16_t (*Measure)(char letter,
+                        const std::function<void(const RunTimeError &)> &onFailure) = nullptr;
+    HistoryEntry (*Entry)(char letter, std::string_view program) = nullptr;
+    // The name of the test that T in its drive door runs on the door's drive (the device tests);
+    // empty: none.
+    std::string_view KeyTest = {};
 };
 
 // Every row, in the order korvena-figures lists them (the first is its default).

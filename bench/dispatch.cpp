@@ -87,6 +87,8 @@ void RandomTests(std::string_view device) {
 uint16_t MeasureRun(std::string_view testName, std::string_view device,
                     const std::function<void(const RunTimeError &)> &onFailure) {
     drives::FindDrivesAgain(); // a disc or stick may have come or gone since the door opened
+    if (const BenchTest *test = TestNamed(device); test && test->Measure)
+        return test->Measure(DeviceDrive(device), onFailure); // it holds the drive itself
     ClearSlotsForRun(testName, device);
     try {
         // The whole run on the one directory, and no other test on it meanwhile.
@@ -123,12 +125,15 @@ void RunTest(std::string_view testName, std::string_view device) {
         ShowErrorPanel(failure, letter);
     });
     // The record and the history say the same run, at the same time.
+    const BenchTest *test = TestNamed(device);
     const HistoryEntry entry =
-        EntryOfRun(testName, device, error, error ? DosErrorText(error, letter) : "", "korvena");
+        test && test->Entry ? test->Entry(letter, "korvena")
+                            : EntryOfRun(testName, device, error,
+                                         error ? DosErrorText(error, letter) : "", "korvena");
     WriteRunRecord(entry);
     AppendToHistory(entry);
-    if (const BenchTest *test = TestNamed(device); test && test->ShowResults)
+    if (test && test->ShowResults)
         test->ShowResults();
     else
-        ShowResultsDoor();
+        ShowResultsDoor(test ? test->Labels.data() : nullptr);
 }

@@ -18,6 +18,16 @@ struct HistoryFigure {
     std::optional<int64_t> BytesPerSecond; // null unless Measured or Disturbed
     FigureMark Mark = FigureMark::NotTested;
     std::optional<double> Seconds; // the phase's time; null when it did not run
+    // How it was measured; none in lines older than the device tests. Iops, Bytes and Ios are the
+    // measured phase's (the best pass's for the device tests).
+    std::optional<double> Iops = {};
+    std::optional<int64_t> BlockBytes = {}, QueueDepth = {}, Threads = {};
+    std::optional<bool> Direct = {};
+    std::optional<std::string> Engine = {}; // "sync" for the old tests, "io_uring" or "threads"
+    std::optional<int64_t> Bytes = {}, Ios = {};
+    // The figure's other keys in the line (the device tests' pattern, operation, passes,
+    // latency_ns ...) as the text of one JSON object, written back as they were read; "" for none.
+    std::string Details = {};
     bool operator==(const HistoryFigure &) const = default;
 };
 

@@ -197,6 +197,18 @@ struct Reader {
     }
 };
 
+// The keys of a figure that HistoryFigure has fields for; the others are its Details.
+constexpr std::string_view FigureKeys[] = {
+    "label",       "label_bytes", "bytes_per_second", "mark",   "seconds", "iops", "block_bytes",
+    "queue_depth", "threads",     "direct",           "engine", "bytes",   "ios"};
+
+bool IsFigureKey(std::string_view key) {
+    for (std::string_view known : FigureKeys)
+        if (known == key)
+            return true;
+    return false;
+}
+
 bool ReadFigure(Reader &reader, const Json &figure, std::size_t index, HistoryFigure &out) {
     const std::string where = "figures[" + std::to_string(index) + "].";
     if (!figure.is_object())
@@ -205,8 +217,26 @@ bool ReadFigure(Reader &reader, const Json &figure, std::size_t index, HistoryFi
     if (!reader.Text(figure, "label", out.Label, where) ||
         !reader.Integer(figure, "bytes_per_second", out.BytesPerSecond, where) ||
         !reader.Text(figure, "mark", mark, where) ||
-        !reader.Number(figure, "seconds", out.Seconds, where))
+        !reader.Number(figure, "seconds", out.Seconds, where) ||
+        !reader.Number(figure, "iops", out.Iops, where) ||
+        !reader.Integer(figure, "block_bytes", out.BlockBytes, where) ||
+        !reader.Integer(figure, "queue_depth", out.QueueDepth, where) ||
+        !reader.Integer(figure, "threads", out.Threads, where) ||
+        !reader.Text(figure, "engine", out.Engine, true, where) ||
+        !reader.Integer(figure, "bytes", out.Bytes, where) ||
+        !reader.Integer(figure, "ios", out.Ios, where))
         return false;
+    if (const auto direct = figure.find("direct"); direct != figure.end() && !direct->is_null()) {
+        if (!direct->is_boolean())
+            return reader.Fail("\"" + where + "direct\" is not true or false");
+        out.Direct = direct->get<bool>();
+    }
+    Written details = Written::object();
+    for (const auto &[key, value] : figure.items())
+        if (!IsFigureKey(key))
+            details[key] = value;
+    if (!details.empty())
+        out.Details = details.dump(-1, ' ', false, Written::error_handler_t::replace);
     const std::optional<FigureMark> known = MarkOfName(mark);
     if (!known)
         return reader.Fail("\"" + where + "mark\" is not a mark");
@@ -283,6 +313,27 @@ std::string HistoryLine(const HistoryEntry &entry) {
             figure.BytesPerSecond ? Written(*figure.BytesPerSecond) : Written(nullptr);
         row["mark"] = std::string(MarkName(figure.Mark));
         row["seconds"] = Seconds(figure.Seconds);
+        if (figure.Iops)
+            row["iops"] = std::isfinite(*figure.Iops) ? Written(*figure.Iops) : Written(nullptr);
+        auto optional = [&row](const char *key, const auto &value) {
+            if (value)
+                row[key] = *value;
+        };
+        optional("block_bytes", figure.BlockBytes);
+        optional("queue_depth", figure.QueueDepth);
+        optional("threads", figure.Threads);
+        optional("direct", figure.Direct);
+        if (figure.Engine)
+            PutText(row, "engine", *figure.Engine);
+        optional("bytes", figure.Bytes);
+        optional("ios", figure.Ios);
+        // Details are an object's text, of this program's making or read from a line.
+        if (!figure.Details.empty())
+            if (const Written details = Written::parse(figure.Details, nullptr, false);
+                details.is_object())
+                for (const auto &[key, value] : details.items())
+                    if (!row.contains(key))
+                        row[key] = value;
         figures.push_back(std::move(row));
     }
     line["figures"] = std::move(figures);

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "appstate/app_state.h"
-#include "bench/devices.h"
 #include "bench/results_door.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/services.h"
@@ -64,9 +63,7 @@ void DrawFigureBar(int16_t top, int16_t height, int16_t left, int64_t length,
     OutTextXY(left + 1, top + 2, text);
 }
 
-void ShowResultsDoor() {
-    // Another mode (none reaches here from the menu) leaves the rows without labels.
-    const std::string_view *labels = ResultLabels(App.DoorMode.View());
+void ShowResultsDoor(const std::string_view *labels) {
     DrawFiguresFrame("TEST RESULTS DOOR...");
     const int64_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
                                 App.RandResult};

@@ -10,7 +10,8 @@
 
 #include "platform/runtime/core/short_string.h"
 
-void ShowResultsDoor();
+// The results door of the run just ended, its four rows labelled from labels (none: nullptr).
+void ShowResultsDoor(const std::string_view *labels);
 
 // The door's frame, from (20, 100) to (600, 400), with its title in the blue strip; it leaves the
 // rows' drawing settings in force (magenta bars, the 8 x 8 font).

@@ -15,15 +15,11 @@
 
 #include "appstate/app_state.h"
 #include "bench/devices.h"
+#include "bench/run_facts.h"
 #include "platform/runtime/core/str.h"
-#include "platform/runtime/drives/drive_detection.h"
 #include "platform/runtime/drives/drives.h"
 #include "platform/runtime/errors/printable.h"
 #include "platform/runtime/files/state_file.h"
-
-#ifndef KORVENA_VERSION
-#error "the build gives KORVENA_VERSION"
-#endif
 
 namespace {
 
@@ -68,32 +64,13 @@ std::string Figure(const HistoryFigure &figure) {
 HistoryEntry EntryOfRun(std::string_view testName, std::string_view device, uint16_t error,
                         std::string_view errorText, std::string_view program) {
     HistoryEntry entry;
-    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    entry.Time = TimeOfSeconds(now.time_since_epoch().count());
-    entry.Program = program;
-    entry.Version = KORVENA_VERSION;
-    entry.Host = HostName();
     entry.Test = device;
     entry.Kind = testName;
     const std::string_view *labels = ResultLabels(device);
-    // A device's letter may be any typed character, 0 included; only another mode has no drive.
-    if (labels) {
-        const char letter = DeviceDrive(device);
-        entry.Letter.assign(1, letter);
-        const std::string directory = DriveDirectory(letter);
-        if (!directory.empty()) {
-            entry.Drive = directory;
-            const drives::DriveSources &sources = drives::CurrentDriveSources();
-            const drives::BlockDevice medium = drives::DeviceOfDirectory(directory, sources);
-            if (!medium.Device.empty())
-                entry.Device = medium.Device;
-            if (!medium.Model.empty())
-                entry.Model = medium.Model;
-            const std::string fileSystem = drives::FileSystemOfDirectory(directory, sources);
-            if (!fileSystem.empty())
-                entry.FileSystem = fileSystem;
-        }
-    }
+    // Only a mode with no drive has no letter.
+    PutRunFacts(entry, program);
+    if (labels)
+        PutDriveFacts(entry, DeviceDrive(device));
     if (const BenchTest *test = TestNamed(device); test && test->FileBytes)
         entry.FileBytes = test->FileBytes();
 
@@ -134,7 +111,12 @@ HistoryEntry EntryOfRun(std::string_view testName, std::string_view device, uint
 }
 
 std::string RunRecord(const HistoryEntry &entry) {
-    std::string line = "korvena: " + Escaped(entry.Test) + " " + Escaped(entry.Kind);
+    // A test of one whole run (the device tests) has no kinds, and says how it measured.
+    const BenchTest *test = TestNamed(entry.Test);
+    const bool wholeRun = test && test->Entry;
+    std::string line = "korvena: " + Escaped(entry.Test);
+    if (!wholeRun)
+        line += " " + Escaped(entry.Kind);
     // Only a mode with no drive has no letter.
     if (!entry.Letter.empty())
         line.append(" ").append(Escaped(entry.Letter)).append(":");
@@ -142,6 +124,17 @@ std::string RunRecord(const HistoryEntry &entry) {
         line += " | " + Escaped(figure.Label) + "=" + Figure(figure);
     if (entry.Error != 0)
         line += " | error=" + std::to_string(entry.Error);
+    if (wholeRun) {
+        bool direct = !entry.Figures.empty();
+        std::optional<std::string> engine;
+        for (const HistoryFigure &figure : entry.Figures) {
+            direct = direct && figure.Direct.value_or(false);
+            if (!engine && figure.Engine)
+                engine = figure.Engine;
+        }
+        line += std::string(" | direct=") + (direct ? "yes" : "no") +
+                " | engine=" + (engine ? Escaped(*engine) : std::string("none"));
+    }
     line += " | drive=" + (entry.Drive ? Escaped(*entry.Drive) : std::string("none"));
     if (entry.Device)
         line += " | device=" + Escaped(*entry.Device) + " | model=\"" +

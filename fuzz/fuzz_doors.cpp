@@ -10,6 +10,7 @@
 #include <string>
 
 #include "appstate/app_state.h"
+#include "bench/devices.h"
 #include "bench/dispatch.h"
 #include "bench/results_door.h"
 #include "fuzz/fuzz_support.h"
@@ -205,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
                     "cancel puts the mode back and redraws its door");
     } else {
         expected = ModelResultsDoor(keys);
-        actual.How = RunDoor(ShowResultsDoor);
+        actual.How = RunDoor([] { ShowResultsDoor(ResultLabels(App.DoorMode.View())); });
         Require(App.DoorMode == before.DoorMode, "the results door leaves DoorMode");
     }
     actual.KeysTaken = keys.size() - headless::PendingKeys() - headless::KeysNotYetTyped();

@@ -174,6 +174,12 @@ bool AnswerCommandLine(int argc, char **argv, int &exitCode) {
     switch (line.Action) {
     case CommandAction::Run:
         ApplySettings(line);
+        // A device test could not run as asked: refused before the window opens.
+        if (const std::string refused = RefusedSetting(); !refused.empty()) {
+            std::fprintf(stderr, "korvena: %s\n", refused.c_str());
+            exitCode = CommandLineErrorCode;
+            return true;
+        }
         return false;
     case CommandAction::Error:
         std::fprintf(stderr, "%s\nTry 'korvena --help'.\n", Printable(line.Error).c_str());

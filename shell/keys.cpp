@@ -5,6 +5,8 @@
 #include "shell/keys.h"
 
 #include "appstate/app_state.h"
+#include "bench/devices.h"
+#include "bench/dispatch.h"
 #include "bench/history_door.h"
 #include "platform/machine/services.h"
 #include "shell/doors.h"
@@ -78,6 +80,12 @@ std::optional<ScreenPoint> MainScreenKey(int16_t x, int16_t y) {
             CloseDriveDoor();
         if (key == Enter && doorOpen)
             MenuKeyStart();
+        // The device tests on the door's drive, from the doors of a drive they can write.
+        if (const BenchTest *door = TestOfMode(App.DoorMode.View());
+            Lower(key) == 't' && door && !door->KeyTest.empty()) {
+            RunTest("full", door->KeyTest);
+            CloseDriveDoor(); // Space has left the results
+        }
         if (Lower(key) == 'r' && doorOpen) {
             ShowHistoryDoor(App.DoorMode.View());
             CloseDriveDoor(); // Space has left it

@@ -3,7 +3,8 @@
 
 // The main screen's keys: each does what a click does, through the click's own dispatch, or
 // moves and starts the open drive door's menu as the pointer does; R in a drive door shows the
-// history door of its device.
+// history door of its device; T in the hard-disk or floppy door runs the device tests on its
+// drive.
 #pragma once
 
 #include <cstdint>

@@ -102,8 +102,8 @@ wrong_figures=(
     "$tmp|0|invalid BLOCKS '0'"
     "$tmp|--|-1|invalid BLOCKS '-1'"
     "$tmp|1|2|unexpected argument '2'"
-    "--d|x|option '--d' is ambiguous; possibilities: '--device' '--drive'"
-    "--te=tape|$tmp|invalid test 'tape': hdd, floppy or cd"
+    "--d|x|option '--d' is ambiguous; possibilities: '--duration' '--device' '--drive'"
+    "--te=tape|$tmp|invalid test 'tape': hdd, floppy, cd or device"
     "--kind|all|$tmp|invalid kind 'all': seq, ran or full"
     "--output-format=xml|$tmp|invalid output format 'xml': text, csv or json"
     "--output-format|option '--output-format' requires an argument"
@@ -243,7 +243,8 @@ grep -qE '^64K Write +\| +[0-9]+ bytes/sec \| +[0-9.]+ s \| disturbed' "$tmp/out
 check "korvena-figures stopped: lines marked" 1 "$(grep -c disturbed "$tmp/out")"
 grep -q "stopped during a phase" "$tmp/err" || fail "korvena-figures: the stop is not said on stderr"
 
-# --- Ctrl+C inside the write phase: the partial file removed, said in korvena-figures' name ---
+# --- Ctrl+C inside the write phase: the run stopped as by Esc, its partial file removed and its
+# figures said, then the program ended by the signal ---
 # Stopped inside the write phase as above, then interrupted: the signal is taken on SIGCONT. A
 # script's background job starts with SIGINT ignored, a terminal's program does not.
 mkdir "$tmp/interrupted"
@@ -269,9 +270,8 @@ for attempt in 1 2 3 4 5; do
 done
 [ -n "$interrupted_inside" ] || fail "korvena-figures: no interrupt landed inside the write phase in 5 runs"
 check "korvena-figures interrupted: exit code" 130 "$code"
-check "korvena-figures interrupted: standard error" \
-    "korvena-figures: ended while a test was writing; removed its partial file $partial" \
-    "$(cat "$tmp/err")"
+check "korvena-figures interrupted: the stopped write said" 1 \
+    "$(grep -c '^64K Write .*stopped' "$tmp/out")"
 [ ! -e "$partial" ] || fail "korvena-figures interrupted: the partial file is still there"
 
 echo "headless_command_line: all checks passed"

@@ -553,7 +553,7 @@ TEST(BenchTable, EachRowIsFoundByItsOwnKeys) {
             EXPECT_FALSE(test.Mode.empty()) << "an icon opens the test's door";
         }
         EXPECT_FALSE(test.Labels.empty());
-        EXPECT_TRUE(test.Letter && test.Sequential && test.FileBytes);
+        EXPECT_TRUE(test.Letter && ((test.Sequential && test.FileBytes) || test.Measure));
     }
     for (int icon = 1; icon <= 3; ++icon)
         EXPECT_NE(TestOfIcon(icon), nullptr) << "icon " << icon;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/devices.h"
 #include "bench/results_door.h"
 #include "door_test_support.h"
 
@@ -21,7 +22,7 @@ int16_t RowY(int row, int offset) { return int16_t(offset + 40 * row); }
 TEST_F(DoorTest, ResultsDoorFrameAndRowsLieWhereTheyAreDrawn) {
     App.DoorMode = "HDD";
     headless::TypeWhenAsked(" ");
-    ShowResultsDoor();
+    ShowResultsDoor(ResultLabels(App.DoorMode.View()));
     SavePicture("results_door");
     EXPECT_EQ(GetPixel(300, 110), Blue); // title band
     EXPECT_EQ(GetPixel(20, 300), Blue);  // frame
@@ -48,7 +49,7 @@ class ResultsLabels : public DoorTest, public ::testing::WithParamInterface<Labe
 TEST_P(ResultsLabels, RowsCarryTheDevicesLabels) {
     App.DoorMode = GetParam().Mode;
     headless::TypeWhenAsked(" ");
-    ShowResultsDoor();
+    ShowResultsDoor(ResultLabels(App.DoorMode.View()));
     for (int row = 1; row <= 4; ++row) {
         const std::string_view label = GetParam().Rows[row - 1];
         if (label.empty()) {
@@ -77,7 +78,7 @@ TEST_F(DoorTest, FigureTextsShowBytesPerSecondOrNotTested) {
     App.SeqResults[3] = -5;
     App.RandResult = INT32_MIN;
     headless::TypeWhenAsked(" ");
-    ShowResultsDoor();
+    ShowResultsDoor(ResultLabels(App.DoorMode.View()));
     const char *texts[4] = {"Not tested", "1234567 bytes/sec", "-5 bytes/sec",
                             "-2147483648 bytes/se"}; // cut to 20 characters
     for (int row = 1; row <= 4; ++row)
@@ -97,7 +98,7 @@ TEST_F(DoorTest, DisturbedFiguresSayItAndDrawNoBar) {
     App.RandResult = figures[3];
     App.RandDisturbed = disturbed[3];
     headless::TypeWhenAsked(" ");
-    ShowResultsDoor();
+    ShowResultsDoor(ResultLabels(App.DoorMode.View()));
     // Below the figure texts: an empty slot's bar from 105 to 125; row 3's runs off the screen.
     const int16_t rights[4] = {125, 125, 639, 125};
     const int16_t lefts[4] = {105, 105, 125, 105};
@@ -124,7 +125,7 @@ TEST_P(ResultsBars, BarEndsAtFigureDiv30000Plus105) {
     App.DoorMode = "HDD";
     App.SeqResults[1] = GetParam().Figure;
     headless::TypeWhenAsked(" ");
-    ShowResultsDoor();
+    ShowResultsDoor(ResultLabels(App.DoorMode.View()));
     const int16_t y = RowY(1, 145); // bar rows 165 to 190; the figure text ends at 174
     for (int16_t x = 0; x < ScreenWidth; ++x) {
         const bool inside = x >= GetParam().Left && x <= GetParam().Right;
@@ -151,11 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DoorTest, ResultsDoorClosesOnlyWithSpace) {
     App.DoorMode = "FDD";
     headless::TypeWhenAsked(std::string("ab\r\x1b\0H q", 8));
-    ShowResultsDoor();
+    ShowResultsDoor(ResultLabels(App.DoorMode.View()));
     EXPECT_EQ(headless::KeysNotYetTyped(), 1u); // the 'q' after the Space is left
     headless::TypeWhenAsked("xyz\r");
     headless::SetIdlePollLimit(200);
-    EXPECT_THROW(ShowResultsDoor(), headless::ScriptExhausted);
+    EXPECT_THROW(ShowResultsDoor(ResultLabels(App.DoorMode.View())), headless::ScriptExhausted);
 }
 
 // Keys typed before the door was drawn (during the tests) are not its answers, a Space among them
@@ -165,7 +166,7 @@ TEST_F(DoorTest, ResultsDoorAnswersOnlyKeysTypedOnceItIsSeen) {
     headless::PushKeys("  x ");
     headless::TypeWhenAsked("q ");
     headless::SetIdlePollLimit(200);
-    ShowResultsDoor();
+    ShowResultsDoor(ResultLabels(App.DoorMode.View()));
     EXPECT_EQ(headless::PendingKeys(), 0u);
     EXPECT_EQ(headless::KeysNotYetTyped(), 0u) << "closed before the Space typed for it";
 }

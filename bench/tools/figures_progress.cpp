@@ -9,6 +9,8 @@
 #include "platform/machine/host_clock.h"
 
 std::string ProgressText(const progress::Reading &reading, uint64_t nowNanoseconds) {
+    if (reading.Captioned)
+        return reading.Caption;
     char bytes[64];
     std::snprintf(bytes, sizeof bytes, "%" PRIu64 " / %" PRIu64 " bytes", reading.RunDone,
                   reading.RunTotal);

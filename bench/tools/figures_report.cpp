@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "platform/runtime/errors/printable.h"
@@ -52,6 +53,20 @@ bool NoTestRow(std::string_view label) {
            std::equal(label.begin(), label.end(), NoTest.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == b;
            });
+}
+
+// A latency of a device figure's details in microseconds ("p99"), "-" for none.
+std::string LatencyCell(const HistoryFigure &figure, const char *which) {
+    const nlohmann::json details = nlohmann::json::parse(figure.Details, nullptr, false);
+    if (!details.is_object())
+        return "-";
+    const auto latency = details.find("latency_ns");
+    if (latency == details.end() || !latency->is_object())
+        return "-";
+    const auto value = latency->find(which);
+    if (value == latency->end() || !value->is_number())
+        return "-";
+    return Formatted("%.1f", value->get<double>() / 1000.0);
 }
 
 // The history's columns for some runs: the runs' facts, then one per row label they have.
@@ -231,4 +246,30 @@ std::string HistoryReport(const HistoryReading &reading, const std::vector<std::
     for (const std::size_t i : chosen)
         runs.push_back(reading.Entries[i]);
     return format == HistoryFormat::Csv ? HistoryCsv(runs, bytes) : HistoryTable(runs, bytes);
+}
+
+std::string DeviceFigureLines(const HistoryEntry &entry) {
+    std::size_t width = 5; // "label"
+    for (const HistoryFigure &figure : entry.Figures)
+        width = std::max(width, Printable(figure.Label).size());
+    const int w = int(width);
+    // "µ" is two bytes and one column.
+    std::string lines = Formatted("%-*s  %10s  %10s  %11s  %11s  %s\n", w, "label", "MB/s", "IOPS",
+                                  "mean µs", "p99 µs", "mark");
+    for (const HistoryFigure &figure : entry.Figures) {
+        const bool measured = figure.Mark == FigureMark::Measured && figure.BytesPerSecond;
+        const std::string megabytes =
+            measured ? Formatted("%.1f", double(*figure.BytesPerSecond) / 1e6) : "-";
+        const std::string iops =
+            measured && figure.Iops ? Formatted("%.0f", *figure.Iops) : std::string("-");
+        lines += Formatted("%-*s  %10s  %10s  %10s  %10s  %s\n", w, Printable(figure.Label).c_str(),
+                           megabytes.c_str(), iops.c_str(),
+                           measured ? LatencyCell(figure, "mean").c_str() : "-",
+                           measured ? LatencyCell(figure, "p99").c_str() : "-",
+                           std::string(MarkName(figure.Mark)).c_str());
+    }
+    if (entry.Error != 0)
+        lines +=
+            Formatted("error %u: %s\n", unsigned(entry.Error), Printable(entry.ErrorText).c_str());
+    return lines;
 }

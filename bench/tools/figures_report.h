@@ -19,6 +19,12 @@
 // longest of the run's, at least 10 wide.
 std::string FigureLines(const HistoryEntry &entry);
 
+// The device tests' figures as a table, a heading and one line per figure: its label, MB/s in
+// decimal megabytes, IOPS, the mean and p99 latency in microseconds, and its mark:
+//   "SEQ1M Q8T1 Read      4903.2     4676     1709.6     2588.7  measured"
+// a figure not measured has "-" for its numbers.
+std::string DeviceFigureLines(const HistoryEntry &entry);
+
 // Which runs of the history are shown: each filter given must match.
 struct HistoryFilter {
     std::optional<std::string> Device; // the device node, as the history has it ("/dev/sdb1")

@@ -28,6 +28,7 @@
 #include "bench/transfer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/progress.h"
 #include "platform/machine/script.h"
 #include "platform/runtime/drives/drives.h"
 #include "platform/runtime/drives/host_directory.h"
@@ -97,19 +98,23 @@ void Figures() {
         error = MeasureRun(request.Kind, device,
                            [&failure](const RunTimeError &fault) { failure = fault; });
     } // the line is cleared before anything else is said
-    const HistoryEntry entry = EntryOfRun(
-        request.Kind, device, error, error ? DosErrorText(error, letter) : "", "korvena-figures");
+    const HistoryEntry entry =
+        request.Test->Entry
+            ? request.Test->Entry(letter, "korvena-figures")
+            : EntryOfRun(request.Kind, device, error, error ? DosErrorText(error, letter) : "",
+                         "korvena-figures");
     AppendToHistory(entry);
-    Say(request.Json  ? HistoryLine(entry) + "\n"
-        : request.Csv ? HistoryCsv({entry}, request.Bytes)
-                      : FigureLines(entry));
+    Say(request.Json                     ? HistoryLine(entry) + "\n"
+        : request.Csv                    ? HistoryCsv({entry}, request.Bytes)
+        : request.Test->Entry != nullptr ? DeviceFigureLines(entry)
+                                         : FigureLines(entry));
 
     for (const HistoryFigure &figure : entry.Figures)
         anyDisturbed = anyDisturbed || figure.Mark == FigureMark::Disturbed;
     if (anyDisturbed)
         std::fprintf(stderr, "korvena-figures: the process was stopped during a phase; its "
                              "figure counts the stop and is not the device's\n");
-    nothingFound = error == 0 && !request.Test->FileBytes();
+    nothingFound = error == 0 && request.Test->FileBytes && !request.Test->FileBytes();
     if (!failure)
         return;
     // Text: the report on standard output after the figures, as the window's program ends; JSON
@@ -223,6 +228,32 @@ std::string TakeNoHistory(Request &, std::string_view) {
     return {};
 }
 
+// --size, --passes, --duration: the device tests' settings, checked as the settings are.
+std::string TakeSize(Request &, std::string_view value) {
+    uint64_t bytes = 0;
+    if (!ParseDeviceSize(value, bytes))
+        return "invalid size " + Quoted(value) + ": 16M to 64G (K, M, G: powers of 1024)";
+    SetSetting(std::string(RowOf(Setting::DeviceSize).Name), std::string(value));
+    return {};
+}
+
+std::string TakePasses(Request &, std::string_view value) {
+    int passes = 0;
+    if (!ParseDevicePasses(value, passes))
+        return "invalid passes " + Quoted(value) + ": a whole number from 1 to " +
+               std::to_string(MostDevicePasses);
+    SetSetting(std::string(RowOf(Setting::DevicePasses).Name), std::string(value));
+    return {};
+}
+
+std::string TakeDuration(Request &, std::string_view value) {
+    double seconds = 0;
+    if (!ParseDeviceDuration(value, seconds))
+        return "invalid duration " + Quoted(value) + ": seconds above 0 and at most 3600";
+    SetSetting(std::string(RowOf(Setting::DeviceDuration).Name), std::string(value));
+    return {};
+}
+
 std::string TakeHistory(Request &request, std::string_view) {
     request.History = true;
     return {};
@@ -260,7 +291,23 @@ constexpr OptionRow<Request> Options[] = {
     {.Long = "test",
      .Argument = "TEST",
      .Take = TakeTest,
-     .Help = "hdd (the default), floppy or cd"},
+     .Help = "hdd (the default), floppy, cd or device (the device\n"
+             "tests: 1 MiB and 4 KiB blocks at queue depth)"},
+    {.Long = "size",
+     .Argument = "SIZE",
+     .Take = TakeSize,
+     .Help = "the device tests' file, 16M to 64G, K, M, G powers of\n"
+             "1024 (default 1G; KORVENA_DEVICE_SIZE)"},
+    {.Long = "passes",
+     .Argument = "N",
+     .Take = TakePasses,
+     .Help = "the device tests' passes of each job, 1 to 64, the best\n"
+             "kept (default 5; KORVENA_DEVICE_PASSES)"},
+    {.Long = "duration",
+     .Argument = "SECONDS",
+     .Take = TakeDuration,
+     .Help = "each pass's time in seconds (default 5;\n"
+             "KORVENA_DEVICE_DURATION)"},
     {.Long = "kind",
      .Argument = "KIND",
      .Take = TakeKind,
@@ -331,6 +378,13 @@ time of its phase, and add the run to the history; or show the history.
     return help + R"(A long option may be shortened to any beginning that names only it; with
 --history, --test and --kind choose the runs shown.
 
+The device tests write korvena-device.tmp in DIR, measure it with direct I/O
+and io_uring where the system has them, and remove it; their table gives MB/s
+(10^6 bytes a second), IOPS and the mean and p99 latency of each job.
+KORVENA_ENGINE=threads runs them through a thread per request instead.
+SIGINT, SIGTERM and SIGHUP stop a run: its figures so far are printed and kept
+in the history, then the program ends as the signal asks.
+
 The hard-disk test writes testfile.tmp in DIR, the floppy test testfile.tmp
 and tesst.tmp, and both leave them there; the CD-ROM test reads the first file
 of 2 MB or more in DIR. The history is $XDG_STATE_HOME/korvena/runs.jsonl
@@ -399,6 +453,10 @@ int main(int argc, char **argv) {
         return StandardOutputWritten() ? 0 : NotWrittenStatus;
     }
     const std::vector<std::string> &operands = read.Operands;
+    if (const std::string refused = RefusedSetting(); !refused.empty()) {
+        std::fprintf(stderr, "korvena-figures: %s\n", refused.c_str());
+        return WrongStatus;
+    }
 
     if (request.History || !request.Plot.empty()) {
         if (!operands.empty())
@@ -420,7 +478,11 @@ int main(int argc, char **argv) {
         SetSetting(DriveSettingName('c'), "");
     headless::UseRealClock();
     CatchEndingSignals();
+    // A signal stops the run as Esc does: the figures so far are said and kept, then it ends
+    // the program.
+    StopOnEndingSignals(&progress::detail::StopAsked);
     int code = RunHeadless(Figures);
+    EndAsSignalAsks();
     if (code == 0 && nothingFound) {
         std::fprintf(stderr,
                      "korvena-figures: %s holds no file of 2 MB or more: nothing was "

@@ -39,6 +39,11 @@ std::size_t next = 0;    // the plan's phase the next Begin is
 uint64_t endedBytes = 0; // the totals of the run's phases that ended
 uint64_t runStartNanoseconds = 0;
 
+std::function<Caption()> caption; // a captioned run's
+
+// A captioned run's fraction as bytes of the bar's whole.
+constexpr uint64_t CaptionedWhole = 1000000;
+
 std::atomic<bool> stopAllowed{false};
 std::function<void(const Reading &)> endWatcher; // the program thread's alone, as Begin and End
 
@@ -68,12 +73,25 @@ std::string LabelOf(uint16_t phaseSlot) {
 void BeginRun(std::vector<Phase> phases) {
     const std::lock_guard lock(phaseMutex);
     active = false;
+    caption = nullptr;
     StartRun(std::move(phases), false);
+}
+
+void BeginCaptionedRun(const Area &where, std::function<Caption()> captioned) {
+    const std::lock_guard lock(phaseMutex);
+    StartRun({}, false);
+    caption = std::move(captioned);
+    area = where;
+    phaseNumber = 1;
+    total = CaptionedWhole;
+    startNanoseconds = runStartNanoseconds;
+    active = true;
 }
 
 void EndRun() {
     const std::lock_guard lock(phaseMutex);
     active = false;
+    caption = nullptr;
     runActive = false;
     plan.clear();
 }
@@ -128,6 +146,16 @@ Reading Read() {
     reading.RunTotal = endedBytes + running + coming;
     reading.RunDone = endedBytes + (active ? std::min(reading.Done, total) : 0);
     reading.RunStartNanoseconds = runStartNanoseconds;
+    if (caption && runActive) {
+        const Caption now = caption();
+        const double fraction = now.Fraction > 0 ? (now.Fraction < 1 ? now.Fraction : 1) : 0;
+        reading.Captioned = true;
+        reading.Caption = now.Text;
+        reading.ShortCaption = now.Short;
+        reading.Done = uint64_t(fraction * CaptionedWhole);
+        reading.RunTotal = CaptionedWhole;
+        reading.RunDone = reading.Done;
+    }
     return reading;
 }
 

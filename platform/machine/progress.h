@@ -32,6 +32,17 @@ struct Phase {
     uint64_t Bytes = 0;
 };
 
+// What a run that says its own progress is doing ("SEQ1M Q8T1 Read  pass 2 of 5  12 s left"),
+// and how far it is, 0 to 1.
+struct Caption {
+    std::string Text;
+    std::string Short; // where Text does not fit: "SEQ1M Q8T1 Read, pass 2/5, 12 s left"
+    double Fraction = 0;
+};
+// A run of its own kind begins (the device tests): no phases, but caption, which the reader's
+// thread calls at each Read (it must not call into progress), says where it is. EndRun ends it.
+void BeginCaptionedRun(const Area &where, std::function<Caption()> caption);
+
 // A run begins: the phases it will go through, in their order. Called before its first phase.
 void BeginRun(std::vector<Phase> plan);
 // The run ended (or failed, or was stopped): nothing more is shown.
@@ -69,6 +80,10 @@ struct Reading {
     uint64_t Run = 0;
     uint64_t RunTotal = 0, RunDone = 0;
     uint64_t RunStartNanoseconds = 0;
+    // A captioned run's: its caption, which says the time left itself; RunDone of RunTotal its
+    // fraction.
+    bool Captioned = false;
+    std::string Caption, ShortCaption;
 };
 Reading Read();
 

@@ -142,6 +142,13 @@ int ProgressPercent(const progress::Reading &reading) {
 }
 
 std::string ProgressText(const progress::Reading &reading, uint64_t now, int columns) {
+    if (reading.Captioned) {
+        const std::string percent = std::to_string(ProgressPercent(reading)) + " %";
+        for (const std::string &text : {reading.Caption, reading.ShortCaption, percent})
+            if (int(text.size()) <= columns)
+                return text;
+        return "";
+    }
     const std::string label = reading.Label.empty() ? std::string() : reading.Label + ": ";
     const std::string done = Bytes(DoneOf(reading));
     const std::string ofTotal = DoneOfTotal(DoneOf(reading), reading.RunTotal);

@@ -43,6 +43,11 @@ uint64_t watchedDevice = 0, watchedInode = 0;
 
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// StopOnEndingSignals' flag, and the signal it kept.
+std::atomic<std::atomic<bool> *> stopFlag = nullptr;
+std::atomic<int> keptSignal = 0;
+struct sigaction ending {};
+
 void Say(const char *text) {
     std::size_t length = 0;
     while (text[length])
@@ -62,6 +67,14 @@ void Close(int &handle) { Descriptor(std::exchange(handle, -1)).Reset(); }
 
 void OnEndingSignal(int signal) {
     const int saved = errno;
+    int none = 0;
+    if (std::atomic<bool> *stop = stopFlag.load();
+        stop && keptSignal.compare_exchange_strong(none, signal)) {
+        stop->store(true, std::memory_order_relaxed);
+        sigaction(signal, &ending, nullptr); // SA_RESETHAND took it: the second one ends it all
+        errno = saved;
+        return;
+    }
     int expected = Expecting;
     if (state.compare_exchange_strong(expected, Deferred + signal)) {
         errno = saved;
@@ -164,8 +177,20 @@ void RemovePartialFile() {
     Say(after);
 }
 
+void StopOnEndingSignals(std::atomic<bool> *stop) { stopFlag.store(stop); }
+
+void EndAsSignalAsks() {
+    const int signal = keptSignal.load();
+    if (signal == 0)
+        return;
+    stopFlag.store(nullptr);
+    RemovePartialFile();
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
 void CatchEndingSignals() {
-    struct sigaction action {};
+    struct sigaction &action = ending;
     action.sa_handler = OnEndingSignal;
     // SA_RESTART: a signal left for later returns to calls that had to wait for it.
     action.sa_flags = SA_RESETHAND | SA_RESTART;

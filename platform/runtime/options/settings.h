@@ -24,6 +24,10 @@ enum class Setting : uint8_t {
     History,
     Sound,
     Progress,
+    DeviceSize,
+    DevicePasses,
+    DeviceDuration,
+    Engine,
 };
 
 // The values a setting takes.
@@ -31,6 +35,10 @@ enum class SettingRule : uint8_t {
     Text,  // any text: a file or a directory
     Words, // one of its words
     Scale, // a scale, as ParseScale takes it
+    // The device tests' (bench/device): refused at the start, never read as the default.
+    Size,     // bytes, as ParseDeviceSize takes them
+    Passes,   // passes, as ParseDevicePasses takes them
+    Duration, // seconds, as ParseDeviceDuration takes them
 };
 
 struct SettingRow {
@@ -65,6 +73,11 @@ std::string SettingValue(Setting which);
 std::string DriveSettingName(char letter);
 std::optional<std::string> DriveSetting(char letter);
 
+// The first setting set to a value its rule refuses among those that a run cannot go on without
+// (the device tests' size, passes and duration): "KORVENA_DEVICE_SIZE=9X is not a size from 16M
+// to 64G"; empty when none is. The programs refuse to start on it, as on a wrong option.
+std::string RefusedSetting();
+
 // Puts a setting into the environment over the user's own, for this run and what it starts: the
 // work of an option that stands for it.
 void SetSetting(const std::string &name, const std::string &value);
@@ -74,3 +87,13 @@ constexpr int LargestScale = 16;
 // A scale as KORVENA_SCALE and --scale both take it: decimal digits only (no sign, no blanks),
 // at most four of them, 1 to LargestScale. False for anything else, scale left alone.
 bool ParseScale(std::string_view text, int &scale);
+
+// The device tests' settings and options (--size, --passes, --duration) as both programs take them.
+// A size: a whole number with K, M or G (powers of 1024) or none (bytes), 16M to 64G.
+bool ParseDeviceSize(std::string_view text, uint64_t &bytes);
+// Passes of each job: a whole number from 1 to MostDevicePasses (each pass's figure is one value
+// of the history line's list of passes, which holds at most 64).
+constexpr int MostDevicePasses = 64;
+bool ParseDevicePasses(std::string_view text, int &passes);
+// A pass's duration in seconds, decimals allowed (0.2), above 0 and at most an hour.
+bool ParseDeviceDuration(std::string_view text, double &seconds);
