@@ -39,8 +39,8 @@ struct Settings {
     // The file's size, MinFileBytes to MaxFileBytes; taken down to whole MiB.
     uint64_t FileBytes = GiB;
     uint16_t Passes = 5; // per job, 1 to MaxPasses
-    std::chrono::nanoseconds PassDuration =
-        std::chrono::seconds(5); // above 0, at most MaxPassDuration
+    // Each pass's, above 0 and at most MaxPassDuration.
+    std::chrono::nanoseconds PassDuration = std::chrono::seconds(5);
     EngineChoice Engine = EngineChoice::Best;
     std::bitset<Jobs.size()> Run = std::bitset<Jobs.size()>().set(); // which of Jobs run
 };
