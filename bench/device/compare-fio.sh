@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # compare-fio.sh DIR [ROUNDS]: each of the device tests' eight jobs run three ways in DIR: with
-# Korvena's engine (tests/bench/bench_device, one pass), with fio's same job (io_uring, direct=1,
+# Korvena's engine (tests/bench/bench_device, its second pass), with fio's same job (io_uring, direct=1,
 # the same block size, queue depth, duration and file size) and with the least loop that keeps one
 # io_uring full (tests/bench/bench_device_loop); the three in turn, in an order that changes from
 # job to job and round to round; then the medians over the rounds, the medians of each round's
@@ -66,8 +66,11 @@ jobs=(
 )
 
 # Each prints "bytes_per_second cpu_ns_per_io".
+# Korvena's figure is the second of two passes: the first follows the writing of its file, which
+# fio's and the loop's file (written once, before the rounds) have long behind them. The device
+# has not settled by then: a write pass that follows it at once is slower by up to a tenth.
 run_korvena() { # label
-    "$programs/bench_device" --size "$size" --passes 1 --duration "$duration" --job "$1" --json \
+    "$programs/bench_device" --size "$size" --passes 2 --duration "$duration" --job "$1" --json \
         "$dir" >"$work/k.json"
     python3 - "$work/k.json" "$1" <<'PY'
 import json, sys
@@ -75,7 +78,7 @@ run = json.load(open(sys.argv[1]))
 figure = next(f for f in run["figures"] if f["label"] == sys.argv[2])
 if figure["mark"] != "measured" or not run["direct"] or run["engine"] != "io_uring":
     sys.exit(f"not measured with io_uring and direct I/O: {figure['mark']}")
-print(figure["bytes_per_second"], figure["cpu_ns_per_io"])
+print(figure["passes"][-1], figure["cpu_ns_per_io"])
 PY
 }
 

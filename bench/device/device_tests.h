@@ -23,14 +23,12 @@
 
 namespace device {
 
-using namespace std::chrono_literals;
-
 inline constexpr uint64_t MiB = uint64_t(1) << 20;
 inline constexpr uint64_t GiB = uint64_t(1) << 30;
 inline constexpr uint64_t MinFileBytes = 16 * MiB;
 inline constexpr uint64_t MaxFileBytes = 64 * GiB;
 inline constexpr uint16_t MaxPasses = 100;
-inline constexpr std::chrono::nanoseconds MaxPassDuration = 1h;
+inline constexpr std::chrono::nanoseconds MaxPassDuration = std::chrono::hours(1);
 
 enum class EngineChoice : uint8_t {
     Best,    // io_uring, or threads where io_uring cannot be set up
@@ -40,8 +38,9 @@ enum class EngineChoice : uint8_t {
 struct Settings {
     // The file's size, MinFileBytes to MaxFileBytes; taken down to whole MiB.
     uint64_t FileBytes = GiB;
-    uint16_t Passes = 5;                        // per job, 1 to MaxPasses
-    std::chrono::nanoseconds PassDuration = 5s; // above 0, at most MaxPassDuration
+    uint16_t Passes = 5; // per job, 1 to MaxPasses
+    // Each pass's, above 0 and at most MaxPassDuration.
+    std::chrono::nanoseconds PassDuration = std::chrono::seconds(5);
     EngineChoice Engine = EngineChoice::Best;
     std::bitset<Jobs.size()> Run = std::bitset<Jobs.size()>().set(); // which of Jobs run
 };
