@@ -39,12 +39,17 @@ check "threads: in the history" "DEVICE" "$(tail -n 1 "$history" | jq -r .test)"
 check "threads: the history lists it" 1 \
     "$("$figures" --history --test device | grep -c 'SEQ1M Q8T1 Read MB/s')"
 check "threads: nothing left" "" "$(ls -A "$drive")"
+# The text says it too, under the figures.
+KORVENA_ENGINE=threads "$figures" --test device "${short[@]}" --no-history "$drive" >"$tmp/threads.txt"
+check "threads: the text's engine" "measured with direct I/O, engine threads" \
+    "$(grep '^measured ' "$tmp/threads.txt")"
 
 # A signal during the first job: it and the rest stopped, a pass it finished kept.
 for signal in INT TERM HUP; do
     lines=$(wc -l <"$history")
-    # Two passes of a second each: the signal comes inside the first job.
-    env --default-signal="$signal" "$figures" --test device --size 16M --passes 2 --duration 1 \
+    # Two passes of 3 s each: the signal, 1.5 s after the file appears, comes inside the first
+    # job however slow the machine is.
+    env --default-signal="$signal" "$figures" --test device --size 16M --passes 2 --duration 3 \
         "$drive" >"$tmp/stopped.txt" 2>"$tmp/stopped.err" &
     pid=$!
     for _ in $(seq 100); do

@@ -26,6 +26,7 @@ tests=(
     # the package's and the manual pages' checks
     lintian desktop-file-utils appstream groff-base mandoc
     reuse # every file's licence
+    jq # the JSON lines' checks in the shell tests
     fio # the device tests' benchmark measures against it
 )
 

@@ -268,6 +268,15 @@ std::string DeviceFigureLines(const HistoryEntry &entry) {
                            measured ? LatencyCell(figure, "p99").c_str() : "-",
                            std::string(MarkName(figure.Mark)).c_str());
     }
+    // How the run measured, as the window's door says it: a figure never claims direct I/O or
+    // io_uring that the run could not have.
+    for (const HistoryFigure &figure : entry.Figures)
+        if (figure.Direct && figure.Engine) {
+            lines += Formatted("measured %s, engine %s\n",
+                               *figure.Direct ? "with direct I/O" : "buffered",
+                               Printable(*figure.Engine).c_str());
+            break;
+        }
     if (entry.Error != 0)
         lines +=
             Formatted("error %u: %s\n", unsigned(entry.Error), Printable(entry.ErrorText).c_str());
