@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "bench/device_results_door.h"
+#include "bench/device_run.h"
 #include "bench/devices.h"
 #include "bench/results_door.h"
 #include "platform/graphics/graphics.h"
@@ -16,28 +18,34 @@
 #include "platform/runtime/drives/drives.h"
 
 namespace {
-// Ten rows of 22 pixels under a line that names the device and the figure.
-constexpr int16_t FirstRowTop = 150, RowPitch = 22, BarHeight = 18;
-constexpr int16_t BarLeft = 210;      // right of the 20-character label, with an empty bar's 20
-constexpr int64_t LongestBar = 380;   // the largest figure's bar ends at x 570
+constexpr int16_t FirstRowTop = HistoryDoorFirstRowTop, RowPitch = HistoryDoorRowPitch;
+constexpr int16_t BarHeight = HistoryDoorBarHeight, BarLeft = HistoryDoorBarLeft;
+constexpr int64_t LongestBar = HistoryDoorLongestBar;
 constexpr std::size_t ShownName = 48; // the end of a long device name or path
+constexpr std::size_t HeadChars = 71; // what the line under the title holds in the 8 x 8 font
+
+// The device tests' figure the door shows of their runs.
+constexpr std::string_view DeviceFirstLabel = device::Jobs[0].Label;
+
+bool IsDeviceRun(const HistoryEntry &entry) { return entry.Test == DeviceTestName; }
 
 bool OfKey(const HistoryEntry &entry, const HistoryKey &key) {
-    if (entry.Test != key.Test)
+    if (entry.Test != key.Test && (key.KeyTest.empty() || entry.Test != key.KeyTest))
         return false;
     if (!key.Device.empty())
         return entry.Device == key.Device;
     return !key.Drive.empty() && !entry.Device && entry.Drive == key.Drive;
 }
 
-std::string Shortened(const std::string &name) {
-    return name.size() <= ShownName ? name : "..." + name.substr(name.size() - ShownName + 3);
+std::string Shortened(const std::string &name, std::size_t shown = ShownName) {
+    shown = std::max<std::size_t>(shown, 12);
+    return name.size() <= shown ? name : "..." + name.substr(name.size() - shown + 3);
 }
 
 // The door's line under its title, or the only thing it says when it has no runs to show.
 void Say(const std::string &text) {
     SetColor(Black);
-    OutTextXY(25, 132, text);
+    OutTextXY(25, HistoryDoorHeadTop, text);
 }
 
 // The run's figure of the door's first row, found by its label; a run that names none (its labels
@@ -45,9 +53,12 @@ void Say(const std::string &text) {
 const HistoryFigure *FirstRow(const HistoryEntry &entry, const DoorTest &test) {
     if (entry.Figures.empty())
         return nullptr;
-    if (test.Labels)
+    const std::string_view first = IsDeviceRun(entry) ? DeviceFirstLabel
+                                   : test.Labels      ? test.Labels[0]
+                                                      : std::string_view();
+    if (!first.empty())
         for (const HistoryFigure &figure : entry.Figures)
-            if (figure.Label == test.Labels[0])
+            if (figure.Label == first)
                 return &figure;
     return &entry.Figures[0];
 }
@@ -79,8 +90,9 @@ HistoryKey HistoryKeyOf(std::string_view mode) {
     const std::string directory = DriveDirectory(DeviceDrive(mode));
     const drives::BlockDevice medium =
         drives::DeviceOfDirectory(directory, drives::CurrentDriveSources());
-    return {std::string(DoorTestOf(mode).Name), medium.Device,
-            medium.Device.empty() ? directory : std::string()};
+    const BenchTest *test = TestOfMode(mode);
+    return {std::string(DoorTestOf(mode).Name), test ? std::string(test->KeyTest) : std::string(),
+            medium.Device, medium.Device.empty() ? directory : std::string()};
 }
 
 std::vector<HistoryEntry> RunsOfDoor(const std::vector<HistoryEntry> &entries,
@@ -102,17 +114,24 @@ std::vector<HistoryEntry> RunsOfDoor(const std::vector<HistoryEntry> &entries,
 std::string RunLabel(const HistoryEntry &entry) {
     const std::string &t = entry.Time; // 2026-12-25T01:30:00Z
     const std::string when = t.size() >= 16 ? t.substr(0, 10) + " " + t.substr(11, 5) : t;
-    return when + " " + entry.Kind;
+    return when + " " + (IsDeviceRun(entry) ? std::string("dev") : entry.Kind);
 }
 
 void ShowHistoryDoor(std::string_view mode) {
     DrawFiguresFrame("RUN HISTORY DOOR...");
     const DoorTest test = DoorTestOf(mode);
     const HistoryKey key = HistoryKeyOf(mode);
-    const std::string name = Shortened(key.Device.empty() ? key.Drive : key.Device);
+    const std::string &fullName = key.Device.empty() ? key.Drive : key.Device;
+    const std::string name = Shortened(fullName);
     const std::string path = HistoryFile();
     const HistoryReading reading = path.empty() ? HistoryReading{} : ReadHistory(path);
     const std::vector<HistoryEntry> runs = RunsOfDoor(reading.Entries, key);
+    const bool deviceRuns = std::any_of(runs.begin(), runs.end(), IsDeviceRun);
+    const std::string firstLabel(test.Labels ? test.Labels[0] : std::string_view());
+    // Both figures named when device runs are among the rows, "dev" saying which is theirs.
+    const std::string figures =
+        deviceRuns ? firstLabel + " and dev " + std::string(DeviceFirstLabel) : firstLabel;
+    const std::string rest = ": " + figures + ", newest first (UTC)";
     if (path.empty())
         Say("The history is off (KORVENA_HISTORY=off).");
     else if (!reading.Error.empty())
@@ -120,12 +139,14 @@ void ShowHistoryDoor(std::string_view mode) {
     else if (runs.empty())
         Say("No " + key.Test + " runs of " + name + " in the history yet.");
     else
-        Say(name + ": " + std::string(test.Labels ? test.Labels[0] : std::string_view()) +
-            ", newest first (UTC)");
+        Say(Shortened(fullName, std::min(ShownName, HeadChars - rest.size())) + rest);
 
-    int64_t largest = 1;
-    for (const HistoryEntry &run : runs)
-        largest = std::max(largest, BarFigure(FirstRow(run, test)).value_or(0));
+    // Each figure's bars to the largest of its own: a floppy's would vanish beside a disk's.
+    int64_t largest[2] = {1, 1}; // the door's own test's, the device runs'
+    for (const HistoryEntry &run : runs) {
+        int64_t &own = largest[IsDeviceRun(run)];
+        own = std::max(own, BarFigure(FirstRow(run, test)).value_or(0));
+    }
     for (std::size_t k = 0; k < runs.size(); ++k)
         DrawFigureLabel(int16_t(FirstRowTop + RowPitch * k), RunLabel(runs[k]));
     for (std::size_t k = 0; k < runs.size(); ++k) {
@@ -135,9 +156,15 @@ void ShowHistoryDoor(std::string_view mode) {
         // No figure (not tested, failed, stopped): the empty row's bar and "Not tested" or
         // "Stopped"; a disturbed one says so on the empty row's bar.
         const int64_t shown = row ? row->BytesPerSecond.value_or(0) : 0;
+        const bool device = IsDeviceRun(runs[k]);
+        const std::string text = device && figure ? std::string(DeviceFirstLabel) + " " +
+                                                        DeviceMegabytesText(double(*figure))
+                                                  : std::string(FigureText(shown, mark).View());
+        SetFillStyle(SolidFill, device ? HistoryDoorDeviceColour : HistoryDoorRunColour);
         DrawFigureBar(int16_t(FirstRowTop + RowPitch * k), BarHeight, BarLeft,
-                      figure ? *figure * LongestBar / largest : 0, FigureText(shown, mark).View());
+                      figure ? *figure * LongestBar / largest[device] : 0, text);
     }
+    SetFillStyle(SolidFill, HistoryDoorRunColour);
     SetTextStyle(SansSerifFont, HorizDir, 1);
     SetColor(Yellow);
     OutTextXY(150, 372, "Press Space to leave");

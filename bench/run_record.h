@@ -12,7 +12,9 @@
 #include "bench/history_entry.h"
 
 // The entry of the run just ended, from the application state: the test's figures and marks,
-// the drive's facts, the time now. program names the program that ran it.
+// the drive's facts, the time now. program names the program that ran it. Each row the test has
+// a phase for says how that phase measures (its requests' bytes, depth 1, one thread, buffered,
+// engine "sync") and, with a figure, the bytes its timed phase moved and the requests it made.
 HistoryEntry EntryOfRun(std::string_view testName, std::string_view device, uint16_t error,
                         std::string_view errorText, std::string_view program);
 

@@ -6,6 +6,7 @@
 // leaves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "appstate/app_state.h"
+#include "bench/device/device_tests.h"
 #include "bench/history.h"
 #include "bench/history_door.h"
 #include "drive_test_support.h"
@@ -335,6 +337,126 @@ TEST_F(HistoryDoor, EachDoorShowsTheRunsOfItsOwnTest) {
         ExpectColours({{570, BarProbeY(0), Magenta, "the first row's bar ends at 570"},
                        {571, BarProbeY(0), LightGray, "right of it"}});
         EXPECT_FALSE(AnyPixel(21, RowTop(1) + 19, 599, RowTop(9) + 18, Magenta)) << "a third row";
+    }
+}
+
+// A made-up device run on day, its "SEQ1M Q8T1 Read" of figure bytes a second (or a mark alone),
+// the other seven measured at 1 MB/s.
+HistoryEntry MadeUpDeviceRun(int day, const std::string &device, const std::string &directory,
+                             FigureMark mark, int64_t figure, const char *letter = "c") {
+    HistoryEntry entry = MadeUpRun(day, device, directory, "full", mark, figure);
+    entry.Test = "DEVICE";
+    entry.Letter = letter;
+    entry.Figures.clear();
+    for (const device::Job &job : device::Jobs) {
+        HistoryFigure row{std::string(job.Label), 1'000'000, FigureMark::Measured, 5.0};
+        row.BlockBytes = job.BlockBytes;
+        row.Direct = true;
+        row.Engine = "io_uring";
+        entry.Figures.push_back(row);
+    }
+    entry.Figures[0].Mark = mark;
+    entry.Figures[0].BytesPerSecond =
+        mark == FigureMark::Measured ? std::optional(figure) : std::nullopt;
+    return entry;
+}
+
+// A drive door whose T runs the device tests shows those runs on its device among its own, newest
+// first, the bars of each kind scaled to the largest of that kind shown; the CD-ROM door, which
+// has no T, only its own.
+struct MergedRow {
+    int Day;
+    const char *Kind;
+    int64_t Figure;   // the bar's bytes a second; 0: an empty bar with Text
+    bool Device;      // the device runs' colour
+    const char *Text; // on the bar
+};
+
+struct MergedCase {
+    const char *Name;
+    const char *Mode;
+    const char *Heading;
+    std::vector<MergedRow> Rows;
+};
+
+// The history: HDD runs on days 1 and 4 (2 and 3 GB/s), FDD runs on days 2 and 5 (1 and 2 MB/s),
+// a CD run on day 3 (6 MB/s), device runs on days 6 (4 GB/s), 7 (stopped in its first job) and 8
+// (5 GB/s), and a newer device run on another device (day 9).
+const MergedCase MergedCases[] = {
+    {"HardDisk",
+     "HDD",
+     "/dev/sdc1: 64K Seq.R and dev SEQ1M Q8T1 Read, newest first (UTC)",
+     {{8, "dev", 5'000'000'000, true, "SEQ1M Q8T1 Read 5000.0 MB/s"},
+      {7, "dev", 0, true, "Stopped"},
+      {6, "dev", 4'000'000'000, true, "SEQ1M Q8T1 Read 4000.0 MB/s"},
+      {4, "seq", 3'000'000'000, false, "3000000000 bytes/sec"},
+      {1, "seq", 2'000'000'000, false, "2000000000 bytes/sec"}}},
+    {"Floppy",
+     "FDD",
+     "/dev/sdc1: 1K Seq.Read and dev SEQ1M Q8T1 Read, newest first (UTC)",
+     {{8, "dev", 5'000'000'000, true, "SEQ1M Q8T1 Read 5000.0 MB/s"},
+      {7, "dev", 0, true, "Stopped"},
+      {6, "dev", 4'000'000'000, true, "SEQ1M Q8T1 Read 4000.0 MB/s"},
+      {5, "full", 2'000'000, false, "2000000 bytes/sec"},
+      {2, "full", 1'000'000, false, "1000000 bytes/sec"}}},
+    {"CdRomHasNoT",
+     "CD",
+     "/dev/sdc1: Seq.Read, newest first (UTC)",
+     {{3, "ran", 6'000'000, false, "6000000 bytes/sec"}}},
+};
+
+TEST_F(HistoryDoor, ShowsTheDeviceRunsOfItsDeviceBesideItsOwn) {
+    for (const char *folder : {"a", "d"})
+        fs::create_directories(drive / folder);
+    const std::string c = (drive / "c").string(), a = (drive / "a").string(),
+                      d = (drive / "d").string();
+    WriteHistory({
+        MadeUpRun(1, "/dev/sdc1", c, "seq", FigureMark::Measured, 2'000'000'000),
+        MadeUpRun(2, "/dev/sdc1", a, "full", FigureMark::Measured, 1'000'000, "FDD"),
+        MadeUpRun(3, "/dev/sdc1", d, "ran", FigureMark::Measured, 6'000'000, "CD"),
+        MadeUpRun(4, "/dev/sdc1", c, "seq", FigureMark::Measured, 3'000'000'000),
+        MadeUpRun(5, "/dev/sdc1", a, "full", FigureMark::Measured, 2'000'000, "FDD"),
+        MadeUpDeviceRun(6, "/dev/sdc1", c, FigureMark::Measured, 4'000'000'000),
+        MadeUpDeviceRun(7, "/dev/sdc1", a, FigureMark::Stopped, 0, "a"),
+        MadeUpDeviceRun(8, "/dev/sdc1", c, FigureMark::Measured, 5'000'000'000),
+        MadeUpDeviceRun(9, "/dev/sda1", "/elsewhere", FigureMark::Measured, 9'000'000'000),
+    });
+    for (const MergedCase &m : MergedCases) {
+        SCOPED_TRACE(m.Name);
+        StartOnC();
+        SetDrive('a', a);
+        SetDrive('d', d);
+        ShowDoor(m.Mode);
+        EXPECT_TRUE(TextShown(25, HistoryDoorHeadTop, m.Heading, Black, LightGray)) << m.Heading;
+        int64_t largest[2] = {1, 1}; // the door's test's, the device runs'
+        for (const MergedRow &row : m.Rows)
+            largest[row.Device] = std::max(largest[row.Device], row.Figure);
+        for (std::size_t k = 0; k < m.Rows.size(); ++k) {
+            const MergedRow &row = m.Rows[k];
+            SCOPED_TRACE("row " + std::to_string(k) + ", day " + std::to_string(row.Day));
+            const int16_t top = int16_t(HistoryDoorFirstRowTop + HistoryDoorRowPitch * k);
+            const int16_t y = int16_t(top + HistoryDoorBarHeight - 4); // below the bar's text
+            EXPECT_TRUE(TextShown(22, top, RowLabelOf(row.Day, row.Kind), White, LightGray));
+            const uint8_t colour = row.Device ? HistoryDoorDeviceColour : HistoryDoorRunColour;
+            const int16_t origin = int16_t(HistoryDoorBarLeft - 20);
+            const int16_t right =
+                int16_t(origin + row.Figure * HistoryDoorLongestBar / largest[row.Device]);
+            const int16_t last = row.Figure ? right : int16_t(HistoryDoorBarLeft);
+            // A bar longer than the empty bar's 20 columns starts at HistoryDoorBarLeft.
+            const int16_t first = row.Figure ? HistoryDoorBarLeft : origin;
+            ExpectColours({{first, y, colour, "the bar's first column"},
+                           {int16_t(first - 1), y, LightGray, "left of the bar"},
+                           {last, y, colour, "the bar's last column"},
+                           {int16_t(last + 1), y, LightGray, "right of the bar"}});
+            EXPECT_TRUE(TextShown(int16_t(HistoryDoorBarLeft + 1), int16_t(top + 2), row.Text,
+                                  Yellow, LightGray))
+                << row.Text;
+        }
+        const int16_t below = int16_t(HistoryDoorFirstRowTop + HistoryDoorRowPitch * m.Rows.size());
+        EXPECT_FALSE(AnyPixel(21, below, 599, 366, HistoryDoorRunColour)) << "a row too many";
+        EXPECT_FALSE(AnyPixel(21, below, 599, 366, HistoryDoorDeviceColour)) << "a row too many";
+        if (const char *directory = std::getenv("KORVENA_PICTURES"))
+            SaveFramebufferPng(std::string(directory) + "/history_door_" + m.Name + ".png");
     }
 }
 

@@ -732,3 +732,74 @@ TEST_F(HistoryPlot, APlaceThatCannotBeWrittenGivesAnErrorNamingIt) {
 }
 
 } // namespace
+
+namespace {
+
+// The device tests' runs plot their eight figures, each a panel with its label, in the order of
+// the figures, four rows of two; each run's figure a mark at its time and value.
+constexpr const char *DeviceLabels[] = {"SEQ1M Q8T1 Read",  "SEQ1M Q8T1 Write", "SEQ1M Q1T1 Read",
+                                        "SEQ1M Q1T1 Write", "RND4K Q32T1 Read", "RND4K Q32T1 Write",
+                                        "RND4K Q1T1 Read",  "RND4K Q1T1 Write"};
+
+// Panel k's figures of the three runs: 600, 1000 and 800 in units of 10^(6 - k / 2) bytes a second,
+// so that its Top is 1.2 10^(9 - k / 2).
+int64_t DeviceFigure(int k, int run) {
+    constexpr int64_t Mantissas[] = {600, 1000, 800};
+    int64_t unit = 1'000'000;
+    for (int i = 0; i < k / 2; ++i)
+        unit /= 10;
+    return Mantissas[run] * unit;
+}
+
+// The panel's title strip, (left, top + 1) to (left + 5 + the label's width, top + 15): Yellow
+// exactly where the stroked font inks the label drawn at (left + 5, top + 1).
+void ExpectStripTitle(const Picture &picture, const Area &a, const std::string &label) {
+    StartGraphicsMachine();
+    SetTextStyle(SansSerifFont, HorizDir, 1);
+    SetColor(White);
+    OutTextXY(int16_t(a.Left + 5), int16_t(a.Top + 1), label);
+    int wrong = 0, inked = 0;
+    for (int y = a.Top + 1; y <= a.Top + 15; ++y)
+        for (int x = a.Left + 1; x <= a.Left + 5 + TextWidth(label); ++x) {
+            const bool ink = FramebufferPixels()[y * ScreenWidth + x] == White;
+            inked += ink;
+            wrong += picture.Is(x, y, Yellow) != ink;
+        }
+    EXPECT_GT(inked, 20) << label;
+    EXPECT_EQ(wrong, 0) << label;
+}
+
+TEST_F(HistoryPlot, DeviceRunsPlotTheirEightFiguresInPanelsOfTheirLabels) {
+    std::vector<HistoryEntry> entries;
+    const char *times[] = {"2026-12-01T00:00:00Z", "2026-12-02T00:00:00Z", "2026-12-04T00:00:00Z"};
+    for (int run = 0; run < 3; ++run) {
+        std::vector<Figure> figures;
+        for (int k = 0; k < 8; ++k)
+            figures.push_back({DeviceLabels[k], DeviceFigure(k, run), M});
+        HistoryEntry entry = Entry(times[run], "/dev/sda1", 1 << 30, figures);
+        entry.Test = "DEVICE";
+        entries.push_back(entry);
+    }
+    const Picture picture = Plot(entries, "device runs");
+    const int64_t t0 = December1, t1 = December1 + 3 * Day;
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(DeviceLabels[k]);
+        const Area a = PanelArea(k, 8);
+        EXPECT_TRUE(picture.Is(a.Left, a.Bottom, Blue)) << "the frame's corner";
+        EXPECT_TRUE(picture.Is(a.Right, (a.Top + a.Bottom) / 2, Blue)) << "the frame's side";
+        ExpectStripTitle(picture, a, DeviceLabels[k]);
+        int64_t top = 1'200'000'000;
+        for (int i = 0; i < k / 2; ++i)
+            top /= 10;
+        for (int run = 0; run < 3; ++run) {
+            const int64_t t = December1 + (run == 2 ? 3 : run) * Day;
+            ExpectMeasuredMark(picture, XOf(a, t, t0, t1), YOf(a, DeviceFigure(k, run), top),
+                               DriveColours[0], std::string(times[run]));
+        }
+    }
+    // Nothing below the fourth row of panels but the legend.
+    const Area last = PanelArea(7, 8);
+    EXPECT_EQ(last.Bottom, LegendTop(1) - 5);
+}
+
+} // namespace

@@ -11,15 +11,21 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "appstate/app_state.h"
+#include "bench/dispatch.h"
+#include "bench/history_line.h"
 #include "bench/run_record.h"
 #include "bench_test_support.h"
+#include "drive_test_support.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/progress.h"
 #include "platform/machine/script.h"
 #include "platform/runtime/drives/drives.h"
 #include "platform/runtime/files/files.h"
@@ -452,5 +458,97 @@ TEST(RunRecord, FailedWriteIsSaidOnceAndLaterRecordsAreSkipped) {
     EXPECT_EQ(std::string(arrived, std::size_t(written)), RunRecord(entry) + "\n")
         << "only the resumed record, nothing left over from the failed one";
 }
+
+// How each old test's row was measured, in its JSON: the bytes of each request, one request at a
+// time in one thread through the page cache, and the bytes moved and requests made by the row's
+// timed phase, which a real run's last phase of that slot counted.
+struct MeasuredRow {
+    int Row;
+    int64_t BlockBytes, Bytes, Ios;
+};
+
+struct HowMeasuredCase {
+    const char *Device;
+    uint16_t Blocks; // the setup door's file size, for the hard disk
+    std::vector<MeasuredRow> Rows;
+    std::vector<int> NoTest; // rows without a test of their own: no parameters
+};
+
+void PrintTo(const HowMeasuredCase &c, std::ostream *out) { *out << c.Device << "_" << c.Blocks; }
+
+// CD: a file of 2 100 000 bytes, read in 1000 blocks of 2100 bytes from byte 1.
+const HowMeasuredCase HowMeasuredCases[] = {
+    {"HDD",
+     120,
+     {{0, 65535, 100 * 65535, 100},
+      {1, 32768, 100 * 32768, 100},
+      {2, 65535, 120 * 65535, 120},
+      {3, 16, 16384, 1024}},
+     {}},
+    // A file shorter than the read phases: they deliver all of it but its first byte.
+    {"HDD",
+     30,
+     {{0, 65535, 30 * 65535 - 1, 100},
+      {1, 32768, 30 * 65535 - 1, 100},
+      {2, 65535, 30 * 65535, 30},
+      {3, 16, 16384, 1024}},
+     {}},
+    {"FDD", 100, {{0, 8, 131072, 16384}, {2, 1024, 131072, 128}, {3, 4, 512, 128}}, {1}},
+    {"CD", 100, {{0, 2100, 2100000 - 1, 1000}, {3, 16, 16384, 1024}}, {1, 2}},
+};
+
+class HowMeasured : public testing::TestWithParam<HowMeasuredCase> {};
+
+TEST_P(HowMeasured, EachRowSaysItsRequestsAndWhatTheyMoved) {
+    const HowMeasuredCase &c = GetParam();
+    bench_test::StartBenchMachine();
+    TemporaryDrives drives;
+    const std::filesystem::path root = drives.Make("measured");
+    for (const char letter : {'a', 'c', 'd'})
+        drives.Map(letter);
+    MakeSparseFile(root / "d" / "big.dat", 2100000);
+    setenv("KORVENA_HISTORY", "off", 1);
+    App.HddBlocks = c.Blocks;
+    App.DoorMode = c.Device;
+    std::map<uint16_t, uint64_t> counted; // slot: the bytes its last phase counted
+    progress::WatchPhaseEnds(
+        [&](const progress::Reading &reading) { counted[reading.Slot] = reading.Done; });
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(MeasureRun("full", c.Device), 0);
+    ::testing::internal::GetCapturedStdout();
+    progress::WatchPhaseEnds(nullptr);
+    unsetenv("KORVENA_HISTORY");
+
+    const HistoryEntry entry = EntryOfRun("full", c.Device, 0, "", "korvena");
+    const nlohmann::json line = nlohmann::json::parse(HistoryLine(entry));
+    const nlohmann::json &figures = line.at("figures");
+    ASSERT_EQ(figures.size(), 4u);
+    for (const MeasuredRow &row : c.Rows) {
+        SCOPED_TRACE("row " + std::to_string(row.Row));
+        const nlohmann::json &figure = figures.at(std::size_t(row.Row));
+        EXPECT_EQ(figure.at("mark"), "measured");
+        EXPECT_EQ(figure.at("block_bytes"), row.BlockBytes);
+        EXPECT_EQ(figure.at("queue_depth"), 1);
+        EXPECT_EQ(figure.at("threads"), 1);
+        EXPECT_EQ(figure.at("direct"), false);
+        EXPECT_EQ(figure.at("engine"), "sync");
+        EXPECT_EQ(figure.at("bytes"), row.Bytes);
+        EXPECT_EQ(figure.at("ios"), row.Ios);
+        const uint16_t slot = uint16_t(row.Row + 1); // the random result is slot 4
+        EXPECT_EQ(int64_t(counted[slot]), row.Bytes) << "the bytes the phase counted";
+    }
+    for (int row : c.NoTest) {
+        SCOPED_TRACE("row without a test " + std::to_string(row));
+        const nlohmann::json &figure = figures.at(std::size_t(row));
+        for (const char *key : {"block_bytes", "queue_depth", "engine", "bytes", "ios"})
+            EXPECT_FALSE(figure.contains(key)) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OldTests, HowMeasured, testing::ValuesIn(HowMeasuredCases),
+                         [](const testing::TestParamInfo<HowMeasuredCase> &info) {
+                             return std::string(info.param.Device) + "_" +
+                                    std::to_string(info.param.Blocks);
+                         });
 
 } // namespace
