@@ -56,3 +56,11 @@ void InitAppState() {
     // The start-up block is kept for the whole run; each test takes a block of its own.
     App.IoBuffer = static_cast<uint8_t *>(GetMem(IoBlockSize));
 }
+
+ResultRow ResultOfRow(int row) {
+    if (row == 3)
+        return {App.RandResult, App.RandDisturbed, App.RandStopped, App.RandSeconds};
+    const int slot = row + 1;
+    return {App.SeqResults[slot], App.SeqDisturbed[slot], App.SeqStopped[slot],
+            App.SeqSeconds[slot]};
+}

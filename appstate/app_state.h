@@ -67,3 +67,13 @@ void InitAppState();
 void ClearAppState();
 
 constexpr uint16_t IoBlockSize = 65535;
+
+// One of the results door's four rows as its slots hold it: rows 0 to 2 the sequential slots 1 to
+// 3, row 3 the random one. The door, the record and the history all read the rows this way.
+struct ResultRow {
+    int64_t Figure = 0;
+    bool Disturbed = false;
+    bool Stopped = false;
+    double Seconds = 0;
+};
+ResultRow ResultOfRow(int row);

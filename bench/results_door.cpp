@@ -65,25 +65,20 @@ void DrawFigureBar(int16_t top, int16_t height, int16_t left, int64_t length,
 
 void ShowResultsDoor(const std::string_view *labels) {
     DrawFiguresFrame("TEST RESULTS DOOR...");
-    const int64_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
-                                App.RandResult};
-    const bool disturbed[4] = {App.SeqDisturbed[1], App.SeqDisturbed[2], App.SeqDisturbed[3],
-                               App.RandDisturbed};
-    // The phase the user stopped; those measured before it keep their figures, those it kept
-    // from running are empty: "Not tested".
-    const bool stopped[4] = {App.SeqStopped[1], App.SeqStopped[2], App.SeqStopped[3],
-                             App.RandStopped};
     for (int16_t i = 1; i <= 4; ++i) {
         const ShortString<20> label = labels ? labels[i - 1] : std::string_view();
         DrawFigureLabel(125 + 40 * i, label.View());
     }
     for (int16_t i = 1; i <= 4; ++i) {
         // A disturbed or stopped figure draws no bar of its length: the bar of an empty slot.
-        const RowMark mark = stopped[i - 1]     ? RowMark::Stopped
-                             : disturbed[i - 1] ? RowMark::Disturbed
-                                                : RowMark::Measured;
-        const int64_t length = mark == RowMark::Measured ? figures[i - 1] / 30000 : 0;
-        DrawFigureBar(125 + 40 * i, 25, 125, length, FigureText(figures[i - 1], mark).View());
+        // The phase the user stopped says so; those measured before it keep their figures,
+        // those it kept from running are empty: "Not tested".
+        const ResultRow row = ResultOfRow(i - 1);
+        const RowMark mark = row.Stopped     ? RowMark::Stopped
+                             : row.Disturbed ? RowMark::Disturbed
+                                             : RowMark::Measured;
+        const int64_t length = mark == RowMark::Measured ? row.Figure / 30000 : 0;
+        DrawFigureBar(125 + 40 * i, 25, 125, length, FigureText(row.Figure, mark).View());
     }
     SetTextStyle(SansSerifFont, HorizDir, 1);
     OutTextXY(150, 345, "Press Space to key to continoue...");

@@ -152,32 +152,25 @@ HistoryEntry EntryOfRun(std::string_view testName, std::string_view device, uint
     if (const BenchTest *test = TestNamed(device); test && test->FileBytes)
         entry.FileBytes = test->FileBytes();
 
-    const int64_t figures[4] = {App.SeqResults[1], App.SeqResults[2], App.SeqResults[3],
-                                App.RandResult};
-    const bool disturbed[4] = {App.SeqDisturbed[1], App.SeqDisturbed[2], App.SeqDisturbed[3],
-                               App.RandDisturbed};
-    const bool stopped[4] = {App.SeqStopped[1], App.SeqStopped[2], App.SeqStopped[3],
-                             App.RandStopped};
-    const double seconds[4] = {App.SeqSeconds[1], App.SeqSeconds[2], App.SeqSeconds[3],
-                               App.RandSeconds};
     // The door may also show the figures of the device's other test, from an earlier run: they
     // are not this run's.
     const TestSlots run = SlotsOfTest(testName, device);
     const bool thisRun[4] = {run.Sequential, run.Sequential, run.Sequential, run.Random};
     for (int row = 0; row < 4; ++row) {
+        const ResultRow slot = ResultOfRow(row);
         HistoryFigure figure;
         figure.Label = (labels ? labels : UnknownDeviceRows)[row];
         if (!thisRun[row] || RowHasNoTest(figure.Label))
             figure.Mark = FigureMark::NotTested;
-        else if (stopped[row])
+        else if (slot.Stopped)
             figure.Mark = FigureMark::Stopped;
-        else if (figures[row] != 0) {
-            figure.Mark = disturbed[row] ? FigureMark::Disturbed : FigureMark::Measured;
-            figure.BytesPerSecond = figures[row];
+        else if (slot.Figure != 0) {
+            figure.Mark = slot.Disturbed ? FigureMark::Disturbed : FigureMark::Measured;
+            figure.BytesPerSecond = slot.Figure;
             // Whole nanoseconds, the stopwatch's own unit: the long double's last digits are
             // noise that would only lengthen the line.
-            if (seconds[row] > 0)
-                figure.Seconds = std::round(seconds[row] * 1e9) / 1e9;
+            if (slot.Seconds > 0)
+                figure.Seconds = std::round(slot.Seconds * 1e9) / 1e9;
         } else
             figure.Mark = error != 0 ? FigureMark::Failed : FigureMark::NotTested;
         if (!RowHasNoTest(figure.Label))
