@@ -12,8 +12,8 @@
 # /dev/fuse, Debian's python3-fusepy and a C compiler; exits 77 without them.
 #
 # KORVENA_THROTTLED_SIZE (64M), _PASSES (3) and _DURATION (2 seconds) are the device tests'
-# settings; KORVENA_THROTTLED_BURST (65536) the drive's burst; KORVENA_FIGURES the program
-# (build/korvena-figures).
+# settings; KORVENA_THROTTLED_BURST (65536) the drive's burst; KORVENA_THROTTLED_MODES ("direct
+# buffered") the runs of a round; KORVENA_FIGURES the program (build/korvena-figures).
 set -euo pipefail
 
 usage() {
@@ -27,6 +27,7 @@ size=${KORVENA_THROTTLED_SIZE:-64M}
 passes=${KORVENA_THROTTLED_PASSES:-3}
 duration=${KORVENA_THROTTLED_DURATION:-2}
 burst=${KORVENA_THROTTLED_BURST:-65536}
+modes=${KORVENA_THROTTLED_MODES:-direct buffered}
 
 skip() {
     echo "$0: skipped: $*" >&2
@@ -106,12 +107,22 @@ dd_read() {
     python3 -c "import sys; w = sys.argv[1].split(); print(int(w[0]) / float(w[w.index('s,') - 1]))" "$line"
 }
 
+# A buffered pass drops the file's pages before it starts, not when it wraps: a sequential read
+# pass that reaches the file's end reads the rest of its time from the page cache.
+file_bytes=$(python3 -c "
+import sys; s = sys.argv[1]; k = {'K': 10, 'M': 20, 'G': 30}
+print(int(s[:-1]) << k[s[-1].upper()] if s[-1].upper() in k else int(s))" "$size")
+if [[ $modes == *buffered* ]] && ((rate * duration >= file_bytes)); then
+    echo "$0: warning: $duration s at $rate B/s reads past the end of a $size file: the buffered" \
+        "read passes wrap into the page cache; use a rate below $((file_bytes / duration)) B/s" >&2
+fi
+
 export XDG_STATE_HOME=$work/state
 echo "rate $rate B/s, burst $burst B, $size file, $passes passes of $duration s, $rounds round(s)" >&2
 for round in $(seq "$rounds"); do
     echo "round $round: dd" >&2
     dd_read >>"$work/dd"
-    for mode in direct buffered; do
+    for mode in $modes; do
         echo "round $round: korvena-figures, $mode" >&2
         preload=
         [[ $mode == buffered ]] && preload=$work/nodirect.so
@@ -122,7 +133,7 @@ for round in $(seq "$rounds"); do
 done
 rm -f "$backing/dd.tmp"
 
-python3 - "$work" "$rate" "$rounds" <<'PY'
+python3 - "$work" "$rate" "$rounds" "$modes" <<'PY'
 import json, statistics, sys
 work, rate, rounds = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 print(f"rate {rate} B/s; a figure is the median over {rounds} round(s) of the best pass")
@@ -130,7 +141,7 @@ print(f"{'figure':<28} {'direct':>6} {'engine':>8} {'B/s':>12} {'ratio':>7}   pa
 values = [float(v) for v in open(f"{work}/dd").read().split()]
 value = statistics.median(values)
 print(f"{'dd bs=1M, 64 MiB read':<28} {'no':>6} {'-':>8} {value:12.0f} {value / rate:7.4f}")
-for mode in ("direct", "buffered"):
+for mode in sys.argv[4].split():
     runs = [json.load(open(f"{work}/{mode}-{r}.json")) for r in range(1, rounds + 1)]
     for figure in runs[0]["figures"]:
         if not figure["label"].startswith("SEQ1M"):
