@@ -49,7 +49,10 @@ work=$(mktemp -d)
 fs_pid=
 cleanup() {
     umount "$drive" 2>/dev/null || umount -l "$drive" 2>/dev/null || true
-    [[ -n $fs_pid ]] && kill "$fs_pid" 2>/dev/null && wait "$fs_pid" 2>/dev/null
+    if [[ -n $fs_pid ]]; then
+        kill "$fs_pid" 2>/dev/null || true
+        wait "$fs_pid" 2>/dev/null || true
+    fi
     rmdir "$drive" 2>/dev/null || true
     rm -rf "$backing" "$work"
 }
