@@ -9,7 +9,10 @@
 
 #include <fcntl.h>
 #include <liburing.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +21,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -28,6 +33,7 @@
 #include "bench/device/device_file.h"
 #include "bench/device/device_json.h"
 #include "bench/device/device_tests.h"
+#include "bench/device/engine.h"
 #include "bench/device/host_calls.h"
 #include "drive_test_support.h"
 #include "platform/runtime/drives/drive_hold.h"
@@ -425,5 +431,76 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals, testing::Values(SIGINT, SIGTERM
                          [](const testing::TestParamInfo<int> &info) {
                              return std::string(sigabbrev_np(info.param));
                          });
+
+// Buffered reads drop each request's pages once it completes: a pass whose offsets repeat (a
+// sequential pass that wraps, random blocks drawn again) reads the drive every time, never the
+// page cache. Read back with mincore: without the drop the blocks read stay resident.
+std::size_t ResidentPages(int handle, uint64_t bytes) {
+    void *map = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, handle, 0);
+    if (map == MAP_FAILED)
+        return SIZE_MAX;
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    std::size_t count = SIZE_MAX;
+    if (mincore(map, bytes, resident.data()) == 0) {
+        count = 0;
+        for (const unsigned char in : resident)
+            count += in & 1;
+    }
+    munmap(map, bytes);
+    return count;
+}
+
+TEST(BufferedReads, LeaveNoneOfTheirPagesCached) {
+    const char *base = std::getenv("TMPDIR");
+    char pattern[] = "korvena-buffered.XXXXXX";
+    const fs::path directory = fs::path(base && *base ? base : "/var/tmp") / pattern;
+    std::string name = directory.string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    struct statfs where {};
+    ASSERT_EQ(statfs(name.c_str(), &where), 0);
+    if (where.f_type == TMPFS_MAGIC) {
+        fs::remove_all(name);
+        GTEST_SKIP() << "a tmpfs keeps its pages whatever is asked";
+    }
+    const fs::path file = fs::path(name) / "blocks";
+    {
+        std::ofstream out(file, std::ios::binary);
+        const std::vector<char> block(1 << 20, 'k');
+        for (uint64_t written = 0; written < FileBytes; written += block.size())
+            out.write(block.data(), std::streamsize(block.size()));
+    }
+    const int handle = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(handle, 0);
+    const device::Job &job = device::Jobs[6]; // RND4K Q1T1 Read: no read-ahead to blur it
+    ASSERT_EQ(job.Label, "RND4K Q1T1 Read");
+    for (const device::EngineOps *engine : device::Engines) {
+        SCOPED_TRACE(std::string(engine->Name));
+        int error = 0;
+        const std::unique_ptr<device::JobRunner> runner = engine->Start(handle, job, error);
+        if (!runner)
+            continue; // an engine this host lacks
+        std::size_t resident[2] = {};
+        for (const bool drop : {false, true}) {
+            fdatasync(handle);
+            posix_fadvise(handle, 0, 0, POSIX_FADV_DONTNEED);
+            posix_fadvise(handle, 0, 0, POSIX_FADV_RANDOM);
+            device::PassRequest request;
+            request.FileBytes = FileBytes;
+            request.Seed = 7;
+            request.RequestLimit = 512;
+            request.DropEachRead = drop;
+            device::PassOutcome outcome;
+            runner->RunPass(request, outcome);
+            ASSERT_EQ(outcome.Error, 0);
+            ASSERT_EQ(outcome.Ios, 512u);
+            resident[drop] = ResidentPages(handle, FileBytes);
+        }
+        EXPECT_GT(resident[false], 100u) << "the blocks read without the drop stay cached";
+        EXPECT_LE(resident[true], 2u) << "each read's pages dropped once it completed";
+    }
+    close(handle);
+    fs::remove_all(name);
+}
 
 } // namespace

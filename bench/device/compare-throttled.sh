@@ -110,16 +110,6 @@ dd_read() {
     python3 -c "import sys; w = sys.argv[1].split(); print(int(w[0]) / float(w[w.index('s,') - 1]))" "$line"
 }
 
-# A buffered pass drops the file's pages before it starts, not when it wraps: a sequential read
-# pass that reaches the file's end reads the rest of its time from the page cache.
-file_bytes=$(python3 -c "
-import sys; s = sys.argv[1]; k = {'K': 10, 'M': 20, 'G': 30}
-print(int(s[:-1]) << k[s[-1].upper()] if s[-1].upper() in k else int(s))" "$size")
-if [[ $modes == *buffered* ]] && ((rate * duration >= file_bytes)); then
-    echo "$0: warning: $duration s at $rate B/s reads past the end of a $size file: the buffered" \
-        "read passes wrap into the page cache; use a rate below $((file_bytes / duration)) B/s" >&2
-fi
-
 export XDG_STATE_HOME=$work/state
 echo "rate $rate B/s, burst $burst B, $size file, $passes passes of $duration s, $rounds round(s)" >&2
 for round in $(seq "$rounds"); do

@@ -122,6 +122,7 @@ bool RunJob(const RunContext &run, int index, int number, Figure &figure) {
         request.Seed = random ? uint32_t(seeds()) : 0;
         request.DurationNanoseconds = uint64_t(run.Chosen.PassDuration.count());
         request.SyncAtEnd = job.Direction == Operation::Write;
+        request.DropEachRead = job.Direction == Operation::Read && !run.File.Direct();
         request.Stop = &run.Stop;
         *current = PassOutcome();
         run.Shown.PassBegins(index, number, pass, MonotonicNanoseconds());

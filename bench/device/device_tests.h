@@ -70,8 +70,9 @@ struct Figure {
     double Iops = 0;
     uint32_t BlockBytes = 0;
     uint16_t QueueDepth = 0;
-    uint16_t Threads = 0;    // threads submitting: 1 for io_uring, one per request for threads
-    bool Direct = false;     // O_DIRECT; false: buffered, pages dropped before each pass
+    uint16_t Threads = 0; // threads submitting: 1 for io_uring, one per request for threads
+    bool Direct =
+        false; // O_DIRECT; false: buffered, pages dropped before each pass and after each read
     std::string_view Engine; // "io_uring" or "threads"; empty where the run never chose one
     Pattern Access = Pattern::Sequential;
     Operation Direction = Operation::Read;

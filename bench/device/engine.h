@@ -29,6 +29,9 @@ struct PassRequest {
     uint64_t RequestLimit = 0;
     // A write pass's fdatasync, inside its time.
     bool SyncAtEnd = false;
+    // Buffered reads: each request's pages dropped once it completes, so that no later request
+    // of the pass finds them cached (a sequential pass that wraps, random offsets that repeat).
+    bool DropEachRead = false;
     const std::atomic<bool> *Stop = nullptr;
     // Bytes completed so far, added to after each batch of completions (for progress; may be null).
     std::atomic<uint64_t> *Moved = nullptr;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -95,6 +96,8 @@ void ThreadsRunner::Work(uint16_t index, const PassRequest &request, const std::
         }
         worker.Bytes += bytes;
         ++worker.Ios;
+        if (request.DropEachRead)
+            posix_fadvise(handle_, off_t(offset), bytes, POSIX_FADV_DONTNEED);
         if (request.Moved)
             request.Moved->fetch_add(bytes, std::memory_order_relaxed);
     }

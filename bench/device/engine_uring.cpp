@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -45,7 +46,7 @@ class UringRunner final : public JobRunner {
 public:
     UringRunner(int handle, const Job &job)
         : job_(job), handle_(handle), buffers_(job.BlockBytes, job.QueueDepth),
-          submittedAt_(job.QueueDepth), completions_(job.QueueDepth) {}
+          submittedAt_(job.QueueDepth), offsetOf_(job.QueueDepth), completions_(job.QueueDepth) {}
     ~UringRunner() override {
         if (ready_)
             io_uring_queue_exit(&ring_);
@@ -94,12 +95,14 @@ private:
             sqe->flags |= IOSQE_FIXED_FILE;
         sqe->user_data = slot;
         submittedAt_[slot] = now;
+        offsetOf_[slot] = offset;
     }
 
     const Job &job_;
     int handle_;
     RequestBuffers buffers_;
     std::vector<uint64_t> submittedAt_; // per slot: the clock reading of its request's submission
+    std::vector<uint64_t> offsetOf_;    // per slot: its request's offset
     std::vector<io_uring_cqe *> completions_; // one batch's
     io_uring ring_{};
     bool ready_ = false, fixedFile_ = false, fixedBuffers_ = false;
@@ -150,6 +153,8 @@ void UringRunner::RunPass(const PassRequest &request, PassOutcome &outcome) {
             if (cqe->res == int(blockBytes)) [[likely]] {
                 moved += blockBytes;
                 ++outcome.Ios;
+                if (request.DropEachRead)
+                    posix_fadvise(handle_, off_t(offsetOf_[slot]), blockBytes, POSIX_FADV_DONTNEED);
             } else {
                 if (cqe->res < 0 && outcome.Error == 0)
                     outcome.Error = -cqe->res;
