@@ -163,7 +163,8 @@ for ((run = 1; run <= runs; run++)); do
     rm -f "$file"
     sync
     status=0
-    "$figures" "$dir" "$blocks" >"$work/korvena.$run.txt" || status=$?
+    # A comparison's runs are no runs of the user's: none goes into the history.
+    "$figures" --no-history "$dir" "$blocks" >"$work/korvena.$run.txt" || status=$?
     if ((status == 99)); then
         echo "$0: run $run: a Korvena phase was disturbed by a stop; that figure is left out" >&2
     elif ((status != 0)); then

@@ -109,6 +109,8 @@ protected:
             drives.Map(letter);
         MakeSparseFile(root / "d" / "big.dat", CdFileSize);
         App.HddBlocks = HddBlocks;
+        if (const char *state = std::getenv("XDG_STATE_HOME"))
+            stateBefore = state;
         setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
         unsetenv("KORVENA_HISTORY");
         progress::WatchPhaseEnds([this](const progress::Reading &reading) {
@@ -124,7 +126,10 @@ protected:
         EXPECT_FALSE(progress::StopAsked());
         EXPECT_FALSE(progress::Read().Active) << "every phase ended";
         EXPECT_EQ(HeapUsed(), heapBefore) << "the stopped test gave its block back";
-        unsetenv("XDG_STATE_HOME");
+        if (stateBefore.empty())
+            unsetenv("XDG_STATE_HOME");
+        else
+            setenv("XDG_STATE_HOME", stateBefore.c_str(), 1);
     }
 
     // Types Esc once, at a file operation of the given phase once its counter has passed half
@@ -158,6 +163,7 @@ protected:
     bool escTyped = false;
     uint64_t doneAtEsc = 0;
     uint32_t heapBefore = 0;
+    std::string stateBefore; // the suite's own history place, given back after the test
 };
 
 class StopAtPhase : public StopTest, public ::testing::WithParamInterface<StopCase> {};

@@ -21,6 +21,7 @@
 #include "platform/machine/script.h"
 #include "platform/runtime/drives/drives.h"
 #include "platform/runtime/files/files.h"
+#include "platform/runtime/options/settings.h"
 #include "shell/startup.h"
 
 namespace {
@@ -202,6 +203,8 @@ int main(int argc, char **argv) {
     }
     script.Output = argv[1];
     fs::create_directories(script.Output);
+    // The pictures' test run is no run of the user's: it stays out of the history.
+    SetSetting(std::string(RowOf(Setting::History).Name), "off");
     headless::Reset();
     const fs::path drive = MakeDriveC();
     SetDrive('c', drive.string());
