@@ -21,10 +21,14 @@ python3-fusepy (import fusepy) and root, or a user allowed to mount FUSE.
 import argparse
 import errno
 import os
+import sys
 import threading
 import time
 
-from fusepy import FUSE, FuseOSError, Operations
+from fusepy import FUSE, FuseOSError
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tools"))
+from passthrough_fs import Passthrough  # noqa: E402
 
 
 class Bucket:
@@ -51,98 +55,24 @@ class Bucket:
             time.sleep(left)
 
 
-class Throttled(Operations):
+class Throttled(Passthrough):
     def __init__(self, backing, bucket):
-        self.backing = backing
+        super().__init__(backing)
         self.bucket = bucket
-
-    def _path(self, path):
-        return os.path.join(self.backing, path.lstrip("/"))
-
-    def __call__(self, op, *args):
-        try:
-            return super().__call__(op, *args)
-        except OSError as error:
-            raise FuseOSError(error.errno or errno.EIO)
-
-    def access(self, path, mode):
-        if not os.access(self._path(path), mode):
-            raise FuseOSError(errno.EACCES)
-
-    def getattr(self, path, fh=None):
-        st = os.lstat(self._path(path)) if fh is None else os.fstat(fh)
-        keys = ("st_mode", "st_nlink", "st_uid", "st_gid", "st_size", "st_atime", "st_mtime",
-                "st_ctime", "st_ino", "st_dev", "st_blocks", "st_blksize")
-        return {key: getattr(st, key) for key in keys}
-
-    def readdir(self, path, fh):
-        return [".", ".."] + os.listdir(self._path(path))
-
-    def readlink(self, path):
-        return os.readlink(self._path(path))
-
-    def statfs(self, path):
-        st = os.statvfs(self._path(path))
-        keys = ("f_bavail", "f_bfree", "f_blocks", "f_bsize", "f_favail", "f_ffree", "f_files",
-                "f_flag", "f_frsize", "f_namemax")
-        return {key: getattr(st, key) for key in keys}
-
-    def mkdir(self, path, mode):
-        os.mkdir(self._path(path), mode)
-
-    def rmdir(self, path):
-        os.rmdir(self._path(path))
-
-    def unlink(self, path):
-        os.unlink(self._path(path))
-
-    def rename(self, old, new):
-        os.rename(self._path(old), self._path(new))
-
-    def chmod(self, path, mode):
-        os.chmod(self._path(path), mode)
-
-    def chown(self, path, uid, gid):
-        os.chown(self._path(path), uid, gid)
-
-    def utimens(self, path, times=None):
-        os.utime(self._path(path), times)
 
     def open(self, path, flags):
         if flags & os.O_DIRECT:
             raise FuseOSError(errno.EINVAL)
-        return os.open(self._path(path), flags)
-
-    def create(self, path, mode, fi=None):
-        return os.open(self._path(path), os.O_RDWR | os.O_CREAT | os.O_TRUNC, mode)
+        return super().open(path, flags)
 
     def read(self, path, size, offset, fh):
-        data = os.pread(fh, size, offset)
+        data = super().read(path, size, offset, fh)
         self.bucket.take(len(data))
         return data
 
     def write(self, path, data, offset, fh):
         self.bucket.take(len(data))
-        return os.pwrite(fh, data, offset)
-
-    def fallocate(self, path, mode, offset, length, fh):
-        os.posix_fallocate(fh, offset, length)
-
-    def truncate(self, path, length, fh=None):
-        if fh is None:
-            os.truncate(self._path(path), length)
-        else:
-            os.ftruncate(fh, length)
-
-    def flush(self, path, fh):
-        return 0
-
-    def fsync(self, path, datasync, fh):
-        (os.fdatasync if datasync else os.fsync)(fh)
-
-    def release(self, path, fh):
-        os.close(fh)
-
+        return super().write(path, data, offset, fh)
 
 def main():
     parser = argparse.ArgumentParser(description="A FUSE drive paced at a set rate.")
