@@ -8,17 +8,44 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "appstate/app_state.h"
+#include "drive_test_support.h"
 #include "mouse/mouse.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/script.h"
+#include "platform/runtime/drives/drives.h"
+#include "shell/doors.h"
 #include "shell/main_screen.h"
+#include "shell/pointer.h"
 
 namespace shell_test {
 
 inline uint8_t Pixel(int x, int y) { return FramebufferPixels()[y * ScreenWidth + x]; }
+
+// The whole picture, to compare two of them.
+inline std::vector<uint8_t> Screen() {
+    return {FramebufferPixels(), FramebufferPixels() + ScreenWidth * ScreenHeight};
+}
+
+// Where two pictures differ first, for a failure's message.
+inline std::string FirstDifference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+    std::size_t count = 0, first = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && count++ == 0)
+            first = i;
+    if (count == 0)
+        return "none";
+    return std::to_string(count) + " pixels, the first at (" + std::to_string(first % ScreenWidth) +
+           ", " + std::to_string(first / ScreenWidth) + ")";
+}
+
+// Where the pointer rests: below the status line, in no hotspot and in no menu band.
+constexpr int16_t RestX = 320, RestY = 440;
 
 // Whether any pixel in the box (both corners included) has that colour.
 inline bool AnyPixel(int x1, int y1, int x2, int y2, uint8_t colour) {
@@ -52,5 +79,39 @@ inline void StartShell() {
     App.ShownStatusIndex = 0;
     DrawMainScreen();
 }
+
+// The main screen on C: in a temporary directory, after its first pass with the pointer at rest;
+// a pass of the main loop; the hard-disk door opened as the main loop opens it.
+class MainScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override { drive = drives.Make("keys"); }
+    void TearDown() override { headless::SetPollHook(nullptr); }
+
+    void Pass() {
+        PointerStep();
+        RefreshDoor();
+        RefreshStatusLine();
+    }
+
+    void Start() {
+        headless::Reset();
+        headless::SetIdlePollLimit(2000);
+        SetDrive('c', drive.string());
+        StartShell();
+        ForgetMenuKeys();
+        App.HddBlocks = 2;
+        headless::SetPointer(RestX, RestY, 0);
+        Pass();
+    }
+
+    void OpenHddDoor() {
+        App.DoorMode = "HDD";
+        Pass(); // the door drawn
+        Pass(); // its menu on it
+    }
+
+    TemporaryDrives drives;
+    std::filesystem::path drive;
+};
 
 } // namespace shell_test

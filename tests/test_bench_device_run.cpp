@@ -42,8 +42,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr char Esc = '\x1B';
-// Where the pointer rests: below the status line, in no hotspot and in no menu band.
-constexpr int16_t RestX = 320, RestY = 440;
 
 struct DeviceRunCase {
     const char *Name;
@@ -113,7 +111,7 @@ protected:
         drives.Map(c.Letter == 'c' ? 'a' : 'c'); // the other door's drive, which stays untouched
         shell_test::StartShell();
         ForgetMenuKeys();
-        headless::SetPointer(RestX, RestY, 0);
+        headless::SetPointer(shell_test::RestX, shell_test::RestY, 0);
         Pass();
         App.DoorMode = c.Door;
         Pass(); // the door drawn

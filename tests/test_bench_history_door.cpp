@@ -35,61 +35,8 @@ using namespace shell_test;
 
 namespace fs = std::filesystem;
 
-// Where the pointer rests: below the status line, in no hotspot and in no menu band.
-constexpr int16_t RestX = 320, RestY = 440;
-
 const PointColour ResultsTitle{300, 110, Blue, "the results door's title strip"};
 const PointColour ResultsBody{300, 390, LightGray, "the results door's body"};
-
-std::vector<uint8_t> Screen() {
-    return {FramebufferPixels(), FramebufferPixels() + ScreenWidth * ScreenHeight};
-}
-
-// Where two pictures differ first, for a failure's message.
-std::string FirstDifference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
-    std::size_t count = 0, first = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && count++ == 0)
-            first = i;
-    if (count == 0)
-        return "none";
-    return std::to_string(count) + " pixels, the first at (" + std::to_string(first % ScreenWidth) +
-           ", " + std::to_string(first / ScreenWidth) + ")";
-}
-
-// The main screen after its first pass, the pointer at rest; a pass of the main loop.
-class MainScreen : public ::testing::Test {
-protected:
-    void SetUp() override { drive = drives.Make("keys"); }
-    void TearDown() override { headless::SetPollHook(nullptr); }
-
-    void Pass() {
-        PointerStep();
-        RefreshDoor();
-        RefreshStatusLine();
-    }
-
-    void Start() {
-        headless::Reset();
-        headless::SetIdlePollLimit(2000);
-        SetDrive('c', drive.string());
-        StartShell();
-        ForgetMenuKeys();
-        App.HddBlocks = 2;
-        headless::SetPointer(RestX, RestY, 0);
-        Pass();
-    }
-
-    // The hard-disk door open, its menu on it.
-    void OpenHddDoor() {
-        App.DoorMode = "HDD";
-        Pass(); // the door drawn
-        Pass(); // its menu on it
-    }
-
-    TemporaryDrives drives;
-    fs::path drive;
-};
 
 // Whether text in the 8 x 8 font, drawn alone in colour over background at (x, y), inks exactly
 // the pixels of that colour the screen has in its box. The screen is left as it was.
@@ -155,10 +102,10 @@ std::string RowLabelOf(int day, const std::string &kind) {
            std::to_string(day % 10) + ":3" + std::to_string(day % 6) + " " + kind;
 }
 
-class HistoryDoor : public MainScreen {
+class HistoryDoor : public MainScreenTest {
 protected:
     void SetUp() override {
-        MainScreen::SetUp();
+        MainScreenTest::SetUp();
         for (const char *name : {"XDG_STATE_HOME", "KORVENA_HISTORY"})
             if (const char *value = std::getenv(name))
                 saved.emplace_back(name, value);
@@ -173,7 +120,7 @@ protected:
         unsetenv("KORVENA_HISTORY");
         for (const auto &[name, value] : saved)
             setenv(name.c_str(), value.c_str(), 1);
-        MainScreen::TearDown();
+        MainScreenTest::TearDown();
     }
 
     // C:'s, A:'s and D:'s directories mounted from source ("ext4 /dev/sdc1", or "tmpfs tmpfs": no

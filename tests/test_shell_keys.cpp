@@ -31,32 +31,12 @@ using namespace std::literals;
 
 namespace fs = std::filesystem;
 
-// Where the pointer rests while keys are typed: below the status line, in no hotspot and in no
-// menu band of the default door.
-constexpr int16_t RestX = 320, RestY = 440;
-
 // Extended keys: character 0 and the scan code.
 constexpr std::string_view Up = "\0\x48"sv, Down = "\0\x50"sv, Left = "\0\x4B"sv, F1 = "\0\x3B"sv;
 
-std::vector<uint8_t> Screen() {
-    return {FramebufferPixels(), FramebufferPixels() + ScreenWidth * ScreenHeight};
-}
-
-// Where two pictures differ first, for a failure's message.
 // A record's line without its time: two runs a second apart write the same line otherwise.
 std::string WithoutTimes(const std::string &out) {
     return std::regex_replace(out, std::regex(R"(time=[^ |\n]*)"), "time=");
-}
-
-std::string FirstDifference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
-    std::size_t count = 0, first = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && count++ == 0)
-            first = i;
-    if (count == 0)
-        return "none";
-    return std::to_string(count) + " pixels, the first at (" + std::to_string(first % ScreenWidth) +
-           ", " + std::to_string(first / ScreenWidth) + ")";
 }
 
 std::size_t Count(const std::string &text, const std::string &what) {
@@ -355,35 +335,11 @@ std::vector<KeyCase> Cases() {
     return cases;
 }
 
-class Keys : public ::testing::Test {
+class Keys : public MainScreenTest {
 protected:
-    void SetUp() override { drive = drives.Make("keys"); }
-    void TearDown() override { headless::SetPollHook(nullptr); }
-
-    void Pass() {
-        PointerStep();
-        RefreshDoor();
-        RefreshStatusLine();
-    }
-
-    // A fresh start: the main screen after its first pass, the pointer at rest.
-    void Start() {
-        headless::Reset();
-        headless::SetIdlePollLimit(2000);
-        SetDrive('c', drive.string());
-        StartShell();
-        ForgetMenuKeys();
-        App.HddBlocks = 2;
-        headless::SetPointer(RestX, RestY, 0);
-        Pass();
-    }
-
     void Arrange(From screen) {
-        if (screen == From::HddDoor) {
-            App.DoorMode = "HDD";
-            Pass(); // the door drawn
-            Pass(); // its menu on it
-        }
+        if (screen == From::HddDoor)
+            OpenHddDoor();
     }
 
     Outcome Finish(bool halted) {
@@ -433,9 +389,6 @@ protected:
         EXPECT_EQ(headless::KeysNotYetTyped(), 0u) << "the screen the key opens did not run";
         return Finish(false);
     }
-
-    TemporaryDrives drives;
-    fs::path drive;
 };
 
 TEST_F(Keys, EachKeyDoesWhatItsClickDoes) {

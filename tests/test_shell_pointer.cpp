@@ -21,10 +21,6 @@ namespace {
 
 using namespace shell_test;
 
-std::vector<uint8_t> Screen() {
-    return {FramebufferPixels(), FramebufferPixels() + ScreenWidth * ScreenHeight};
-}
-
 class Pointer : public ::testing::Test {
 protected:
     void SetUp() override {
