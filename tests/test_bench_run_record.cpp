@@ -501,15 +501,8 @@ class HowMeasured : public testing::TestWithParam<HowMeasuredCase> {};
 
 TEST_P(HowMeasured, EachRowSaysItsRequestsAndWhatTheyMoved) {
     const HowMeasuredCase &c = GetParam();
-    bench_test::StartBenchMachine();
     TemporaryDrives drives;
-    const std::filesystem::path root = drives.Make("measured");
-    for (const char letter : {'a', 'c', 'd'})
-        drives.Map(letter);
-    MakeSparseFile(root / "d" / "big.dat", 2100000);
-    setenv("KORVENA_HISTORY", "off", 1);
-    App.HddBlocks = c.Blocks;
-    App.DoorMode = c.Device;
+    bench_test::ReadyForARealRun(drives, "measured", c.Device, c.Blocks);
     std::map<uint16_t, uint64_t> counted; // slot: the bytes its last phase counted
     progress::WatchPhaseEnds(
         [&](const progress::Reading &reading) { counted[reading.Slot] = reading.Done; });

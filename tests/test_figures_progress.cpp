@@ -180,15 +180,8 @@ class RunPlans : public testing::TestWithParam<PlanCase> {};
 
 TEST_P(RunPlans, AreThePhasesTheTestsGoThrough) {
     const PlanCase &c = GetParam();
-    bench_test::StartBenchMachine();
     TemporaryDrives drives;
-    const std::filesystem::path root = drives.Make("phases");
-    for (const char letter : {'a', 'c', 'd'})
-        drives.Map(letter);
-    MakeSparseFile(root / "d" / "big.dat", 2100000);
-    setenv("KORVENA_HISTORY", "off", 1);
-    App.HddBlocks = c.Blocks;
-    App.DoorMode = c.Device;
+    bench_test::ReadyForARealRun(drives, "phases", c.Device, c.Blocks);
     const std::vector<progress::Phase> plan = RunPlan("full", c.Device);
     std::vector<progress::Reading> ends;
     progress::WatchPhaseEnds([&](const progress::Reading &reading) { ends.push_back(reading); });
