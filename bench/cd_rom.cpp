@@ -23,6 +23,11 @@ constexpr int32_t RandomMargin = 1024; // records kept clear of the end of the f
 // The block reads' slot; their bytes are the found file's.
 constexpr PlannedPhase BlockReads{1, 0};
 
+// The block size of the reads of a file of size bytes.
+uint16_t BlockSizeOf(int64_t size) {
+    return size < LargestBlockedSize ? static_cast<uint16_t>(size / CdReads) : IoBlockSize;
+}
+
 std::string CdRoot() { return std::string(1, App.CdLetter) + ":\\"; }
 
 uint32_t HundredthsOfDay() {
@@ -86,12 +91,10 @@ void CdSequentialTest() {
     SearchRec found;
     if (!FindLargeCdFile(found))
         return;
-    uint16_t blockSize = IoBlockSize;
-    uint32_t bytes = CdReads * uint32_t(IoBlockSize); // what 1000 full blocks request
-    if (found.Size < LargestBlockedSize) {
-        blockSize = static_cast<uint16_t>(found.Size / CdReads);
-        bytes = uint32_t(found.Size);
-    }
+    const uint16_t blockSize = BlockSizeOf(found.Size);
+    // What 1000 full blocks request, or the file a smaller block divides.
+    const uint32_t bytes =
+        found.Size < LargestBlockedSize ? uint32_t(found.Size) : CdReads * uint32_t(IoBlockSize);
     const uint32_t requested = CdReads * uint32_t(blockSize);
     const uint32_t fileBytes = uint32_t(found.Size);
     const PhaseProgress phase(BlockReads.Slot, DeliverableBytes(blockSize, CdReads, fileBytes));
@@ -112,6 +115,13 @@ void CdRandomTest() {
     KeepRandResult(RandomReadTest(CdRoot() + found.Name, RandomMargin, found.Size / 4));
 }
 
-std::vector<PlannedPhase> CdSequentialPhases() { return {BlockReads}; }
+std::vector<PlannedPhase> CdSequentialPhases() {
+    // Once a run has found its file, the reads' bytes and requests are known.
+    if (App.CdFileBytes <= 0)
+        return {BlockReads};
+    const uint16_t blockSize = BlockSizeOf(App.CdFileBytes);
+    return {{BlockReads.Slot, DeliverableBytes(blockSize, CdReads, uint32_t(App.CdFileBytes)),
+             blockSize, CdReads}};
+}
 
 std::vector<PlannedPhase> CdRandomPhases() { return {RandomReadPhase}; }

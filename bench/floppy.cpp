@@ -25,12 +25,13 @@ constexpr long double RandomReadBytes = 512.0L; // 128 reads of 4 bytes
 constexpr uint16_t SecondFileBlocks = 16;
 constexpr uint16_t ReadPasses = 16384; // of two records: 131 072 bytes
 
-// Each phase: the slot it measures and the bytes it moves.
-constexpr PlannedPhase TestFileWrite{3, FloppyFileBytes};
+// Each phase: the slot it measures and the bytes it moves; a timed one its requests too (a read of
+// two 4-byte records is one request of 8 bytes).
+constexpr PlannedPhase TestFileWrite{3, FloppyFileBytes, FloppyBlock, FloppyBlocks};
 constexpr PlannedPhase SecondFileWrite{1, uint32_t(SecondFileBlocks) * FloppyBlock};
-constexpr PlannedPhase RecordReads{1, uint32_t(ReadPasses) * 8};
+constexpr PlannedPhase RecordReads{1, uint32_t(ReadPasses) * 8, 8, ReadPasses};
 constexpr PlannedPhase RandomFileWrite{4, FloppyFileBytes};
-constexpr PlannedPhase RandomRecordReads{4, uint32_t(RandomReads) * 4};
+constexpr PlannedPhase RandomRecordReads{4, uint32_t(RandomReads) * 4, 4, RandomReads};
 
 void WriteFloppyBlocks(File &file, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) {

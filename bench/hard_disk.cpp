@@ -76,7 +76,9 @@ void HddRandomTest(std::string_view fileName) {
 }
 
 std::vector<PlannedPhase> HddSequentialPhases() {
-    return {{3, WrittenBytes()}, {1, ReadBytes(IoBlockSize)}, {2, ReadBytes(32768)}};
+    return {{3, WrittenBytes(), IoBlockSize, App.HddBlocks},
+            {1, ReadBytes(IoBlockSize), IoBlockSize, ReadPhaseBlocks},
+            {2, ReadBytes(32768), 32768, ReadPhaseBlocks}};
 }
 
 std::vector<PlannedPhase> HddRandomPhases() { return {{4, RandomFileBytes()}, RandomReadPhase}; }

@@ -6,7 +6,6 @@
 // compare from a terminal.
 #include "bench/run_record.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -31,65 +30,22 @@ constexpr std::string_view UnknownDeviceRows[4] = {"Row 1", "Row 2", "Row 3", "R
 // The row of a device that has no test: the door labels it "No test", and it never has a figure.
 bool RowHasNoTest(std::string_view label) { return label == "No test" || label == "NO test"; }
 
-// How the old tests' phases measure each row: these counts are the tests' own (hard_disk.cpp,
-// floppy.cpp, cd_rom.cpp, transfer.cpp); the run record's tests run the tests and check them.
-constexpr uint16_t HddReadPhaseBlocks = 100;
-constexpr uint16_t CdReads = 1000;
-constexpr int64_t CdLargestBlockedSize = 65536000;
-constexpr uint16_t FloppyBlock = 1024, FloppyBlocks = 128;
-constexpr uint32_t FloppyRecordReads = 16384, FloppyRecordReadBytes = 8; // two 4-byte records
-constexpr uint32_t FloppyRandomReads = 128, FloppyRandomReadBytes = 4;
-
 // One row's timed phase: the bytes of each request, the bytes moved and the requests made.
 struct PhaseMeasure {
     int64_t BlockBytes = 0, Bytes = 0, Ios = 0;
 };
 
-PhaseMeasure BlockReadsOf(uint16_t blockSize, uint16_t count, int64_t fileBytes) {
-    const uint32_t file = uint32_t(std::clamp<int64_t>(fileBytes, 0, UINT32_MAX));
-    return {blockSize, DeliverableBytes(blockSize, count, file), count};
-}
-
-constexpr PhaseMeasure RandomReads{RandomBytes / RandomPasses, RandomBytes, RandomPasses};
-
-// The timed phase of row (0 to 3) of the test of that name; nullopt for a row it has no test for.
+// The timed phase of row (0 to 3) of the test of that name, as its plan of phases says it; nullopt
+// for a row it has no test for.
 std::optional<PhaseMeasure> MeasureOfRow(std::string_view test, int row) {
-    if (test == "HDD") {
-        const int64_t written = int64_t(App.HddBlocks) * IoBlockSize;
-        switch (row) {
-        case 0:
-            return BlockReadsOf(IoBlockSize, HddReadPhaseBlocks, written);
-        case 1:
-            return BlockReadsOf(32768, HddReadPhaseBlocks, written);
-        case 2:
-            return PhaseMeasure{IoBlockSize, written, App.HddBlocks};
-        default:
-            return RandomReads;
-        }
-    }
-    if (test == "FDD") {
-        switch (row) {
-        case 0:
-            return PhaseMeasure{FloppyRecordReadBytes, FloppyRecordReads * FloppyRecordReadBytes,
-                                FloppyRecordReads};
-        case 1:
-            return std::nullopt;
-        case 2:
-            return PhaseMeasure{FloppyBlock, int64_t(FloppyBlock) * FloppyBlocks, FloppyBlocks};
-        default:
-            return PhaseMeasure{FloppyRandomReadBytes, FloppyRandomReads * FloppyRandomReadBytes,
-                                FloppyRandomReads};
-        }
-    }
-    if (test == "CD") {
-        if (row == 0 && App.CdFileBytes > 0) {
-            const int64_t size = App.CdFileBytes;
-            const uint16_t block =
-                size < CdLargestBlockedSize ? uint16_t(size / CdReads) : IoBlockSize;
-            return BlockReadsOf(block, CdReads, size);
-        }
-        return row == 3 ? std::optional(RandomReads) : std::nullopt;
-    }
+    const BenchTest *bench = TestNamed(test);
+    if (!bench)
+        return std::nullopt;
+    for (auto phases : {bench->SequentialPhases, bench->RandomPhases})
+        if (phases)
+            for (const PlannedPhase &phase : phases())
+                if (phase.Slot == row + 1 && phase.RequestBytes != 0)
+                    return PhaseMeasure{phase.RequestBytes, int64_t(phase.Bytes), phase.Requests};
     return std::nullopt;
 }
 

@@ -49,6 +49,10 @@ progress::Area DoorProgressArea();
 struct PlannedPhase {
     uint16_t Slot = 0;
     uint64_t Bytes = 0;
+    // The phase its slot's figure times: each request's bytes and how many it makes, for the
+    // history's word on how a figure was measured; 0 for a phase that only prepares a file.
+    uint32_t RequestBytes = 0;
+    uint32_t Requests = 0;
     bool operator==(const PlannedPhase &) const = default;
 };
 
@@ -161,7 +165,7 @@ void ReadRandomRecords(File &file, int32_t range);
 constexpr uint16_t RandomPasses = 1024;
 constexpr int32_t RandomBytes = RandomPasses * 16;
 // RandomReadTest's one phase: the random result's.
-constexpr PlannedPhase RandomReadPhase{4, RandomBytes};
+constexpr PlannedPhase RandomReadPhase{4, RandomBytes, RandomBytes / RandomPasses, RandomPasses};
 
 // The random test on the file at path, in the test's own block: ReadRandomRecords over its size in
 // 4-byte records less margin, timed from the first seek to the close (Stopwatch.LastElapsed), the
