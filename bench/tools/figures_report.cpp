@@ -34,13 +34,18 @@ bool IsNumber(const HistoryFigure &figure) {
            (figure.Mark == FigureMark::Measured || figure.Mark == FigureMark::Disturbed);
 }
 
+// Bytes per second as decimal megabytes a second with one decimal, as the peers print them.
+std::string Megabytes(int64_t bytesPerSecond) {
+    return Formatted("%.1f", double(bytesPerSecond) / 1e6);
+}
+
 // A figure's value in a table's cell: MB/s with one decimal, or bytes per second; "disturbed"
 // after one timed across a stop; the mark of one not measured.
 std::string FigureCell(const HistoryFigure &figure, bool bytes) {
     if (!IsNumber(figure))
         return std::string(MarkName(figure.Mark));
-    std::string text = bytes ? std::to_string(*figure.BytesPerSecond)
-                             : Formatted("%.1f", double(*figure.BytesPerSecond) / 1e6);
+    std::string text =
+        bytes ? std::to_string(*figure.BytesPerSecond) : Megabytes(*figure.BytesPerSecond);
     if (figure.Mark == FigureMark::Disturbed)
         text += " disturbed";
     return text;
@@ -258,8 +263,7 @@ std::string DeviceFigureLines(const HistoryEntry &entry) {
                                   "mean µs", "p99 µs", "mark");
     for (const HistoryFigure &figure : entry.Figures) {
         const bool measured = figure.Mark == FigureMark::Measured && figure.BytesPerSecond;
-        const std::string megabytes =
-            measured ? Formatted("%.1f", double(*figure.BytesPerSecond) / 1e6) : "-";
+        const std::string megabytes = measured ? Megabytes(*figure.BytesPerSecond) : "-";
         const std::string iops =
             measured && figure.Iops ? Formatted("%.0f", *figure.Iops) : std::string("-");
         lines += Formatted("%-*s  %10s  %10s  %10s  %10s  %s\n", w, Printable(figure.Label).c_str(),
