@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/device/device_json.h"
+#include "bench/history_line.h"
 #include "bench/run_facts.h"
 #include "bench/transfer.h"
 #include "platform/machine/progress.h"
@@ -24,18 +25,6 @@ device::Progress runProgress;
 
 // The bar's share of the preparing of the file, which is not timed and is quick beside the jobs.
 constexpr double PreparingShare = 0.05;
-
-// The keys of a figure's JSON that HistoryFigure holds in fields of its own.
-constexpr std::string_view OwnKeys[] = {
-    "label",  "bytes_per_second", "iops",  "block_bytes", "queue_depth", "threads",
-    "direct", "engine",           "bytes", "ios",         "seconds",     "mark"};
-
-bool OwnKey(std::string_view key) {
-    for (std::string_view own : OwnKeys)
-        if (own == key)
-            return true;
-    return false;
-}
 
 FigureMark MarkOf(device::Mark mark) {
     switch (mark) {
@@ -158,7 +147,7 @@ HistoryFigure HistoryFigureOf(const device::Figure &figure) {
     const nlohmann::ordered_json json = device::FigureJson(figure);
     nlohmann::ordered_json details = nlohmann::ordered_json::object();
     for (const auto &[key, value] : json.items())
-        if (!OwnKey(key))
+        if (!IsHistoryFigureKey(key))
             details[key] = value;
         else if (key == "iops" || key == "seconds")
             (key == "iops" ? out.Iops : out.Seconds) =

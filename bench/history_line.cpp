@@ -197,18 +197,6 @@ struct Reader {
     }
 };
 
-// The keys of a figure that HistoryFigure has fields for; the others are its Details.
-constexpr std::string_view FigureKeys[] = {
-    "label",       "label_bytes", "bytes_per_second", "mark",   "seconds", "iops", "block_bytes",
-    "queue_depth", "threads",     "direct",           "engine", "bytes",   "ios"};
-
-bool IsFigureKey(std::string_view key) {
-    for (std::string_view known : FigureKeys)
-        if (known == key)
-            return true;
-    return false;
-}
-
 bool ReadFigure(Reader &reader, const Json &figure, std::size_t index, HistoryFigure &out) {
     const std::string where = "figures[" + std::to_string(index) + "].";
     if (!figure.is_object())
@@ -233,7 +221,7 @@ bool ReadFigure(Reader &reader, const Json &figure, std::size_t index, HistoryFi
     }
     Written details = Written::object();
     for (const auto &[key, value] : figure.items())
-        if (!IsFigureKey(key))
+        if (!IsHistoryFigureKey(key))
             details[key] = value;
     if (!details.empty())
         out.Details = details.dump(-1, ' ', false, Written::error_handler_t::replace);
@@ -290,6 +278,18 @@ std::string WithoutItsId(const char *what) {
 }
 
 } // namespace
+
+// The keys of a figure that HistoryFigure has fields for.
+constexpr std::string_view FigureKeys[] = {
+    "label",       "label_bytes", "bytes_per_second", "mark",   "seconds", "iops", "block_bytes",
+    "queue_depth", "threads",     "direct",           "engine", "bytes",   "ios"};
+
+bool IsHistoryFigureKey(std::string_view key) {
+    for (std::string_view known : FigureKeys)
+        if (known == key)
+            return true;
+    return false;
+}
 
 std::string HistoryLine(const HistoryEntry &entry) {
     Written line = Written::object();

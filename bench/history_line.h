@@ -35,3 +35,6 @@ constexpr std::size_t DeepestInALine = 8;
 // or holds more than the most above, gives nullopt and why.
 std::string HistoryLine(const HistoryEntry &entry);
 std::optional<HistoryEntry> ParseHistoryLine(std::string_view line, std::string &why);
+
+// Whether a figure's key is one HistoryFigure has a field for; the others are its Details.
+bool IsHistoryFigureKey(std::string_view key);
